@@ -1,0 +1,148 @@
+#include "application.h"
+
+#include "class_registry.h"
+#include "exceptions.h"
+#include "form.h"
+#include "graphics.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+TApplication *Application = nullptr;
+
+const PropertyTable &TApplication::classProperties() { return TComponent::classProperties(); }
+
+namespace {
+TApplication::MessageBoxHandler s_messageBoxHandler;
+}
+
+QString TApplication::titleFromExecutable(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+TApplication::TApplication(const QString &executable, ShowRequest show)
+    : TComponent(nullptr), m_title(titleFromExecutable(executable)), m_exeName(QFileInfo(executable).fileName()), m_show(show)
+{
+    // The window's class names the program, so a desktop groups the window under it.
+    QCoreApplication::setApplicationName(m_title);
+    QIcon icon(QStringLiteral(":/MAINICON"));
+    QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::adoptForm(TForm *form)
+{
+    if (!m_mainForm)
+        m_mainForm = form;
+}
+
+void TApplication::Run()
+{
+    if (m_mainForm) {
+        switch (m_show) {
+        case ShowRequest::Maximized:
+            m_mainForm->ShowMaximized();
+            break;
+        case ShowRequest::MinimizedNoActivate:
+            m_mainForm->ShowMinimizedWithoutActivation();
+            break;
+        case ShowRequest::Normal:
+            m_mainForm->Show();
+            break;
+        }
+        QApplication::exec();
+    }
+    // The forms go with the loop; the window disappears with its form.
+    while (componentCount() > 0)
+        delete component(componentCount() - 1);
+    m_mainForm = nullptr;
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
+QString TApplication::exceptionBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+static QString describe(std::exception_ptr error, const char **className, const void **address)
+{
+    *className = "Exception";
+    *address = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        *className = e.className();
+        *address = e.address();
+        return e.message();
+    } catch (const std::exception &e) {
+        *className = typeid(e).name();
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    const char *cls;
+    const void *address;
+    const QString message = describe(error, &cls, &address);
+    showMessageBox({m_title, exceptionBoxText(message), MessageBoxRequest::Icon::Stop});
+}
+
+QString TApplication::startupErrorText(std::exception_ptr error, const QString &module)
+{
+    const char *cls;
+    const void *address;
+    QString message = describe(error, &cls, &address);
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+        .arg(QString::fromLatin1(cls), module,
+             QStringLiteral("%1").arg(quintptr(address), int(sizeof(void *) * 2), 16, QLatin1Char('0')).toUpper(), message);
+}
+
+void TApplication::setMessageBoxHandler(MessageBoxHandler handler) { s_messageBoxHandler = std::move(handler); }
+
+void TApplication::showMessageBox(const MessageBoxRequest &request)
+{
+    if (s_messageBoxHandler) {
+        s_messageBoxHandler(request);
+        return;
+    }
+    // Also on standard error, so that a failure seen from a terminal or a log is not lost.
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+    std::fflush(stderr);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(QMessageBox::Critical, request.caption, request.text, QMessageBox::Ok);
+    box.exec();
+}
+
+void setUpLayer()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(classicPalette());
+    PinnedFonts::install();
+    TFont systemFont;
+    QApplication::setFont(systemFont.toQFont());
+    registerStandardControls();
+}

@@ -1,0 +1,284 @@
+#include "control.h"
+
+#include "exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+static const Identifiers<TAlign> alignIdentifiers = {
+    {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
+    {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+};
+
+const PropertyTable &TControl::classProperties()
+{
+    static const PropertyTable table = Properties<TControl>(TComponent::classProperties())
+        .integer("Left", &TControl::setLeft)
+        .integer("Top", &TControl::setTop)
+        .integer("Width", &TControl::setWidth)
+        .integer("Height", &TControl::setHeight)
+        .identifier("Align", &TControl::setAlign, alignIdentifiers)
+        .object("Font", &TControl::storedFont)
+        .boolean("ParentFont", &TControl::setParentFont)
+        .identifier("Color", &TControl::setColor, colorIdentifiers)
+        .boolean("Visible", &TControl::setVisible)
+        .table();
+    return table;
+}
+
+const PropertyTable &TGraphicControl::classProperties() { return TControl::classProperties(); }
+
+TControl::TControl(TComponent *owner) : TComponent(owner) {}
+
+TControl::~TControl()
+{
+    if (m_parent)
+        m_parent->removeControl(this);
+    delete m_widget.data();
+}
+
+void TControl::setWidget(QWidget *widget)
+{
+    Q_ASSERT(!m_widget);
+    m_widget = widget;
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+bool TControl::canBeChildOf(const TWinControl &) const { return true; }
+
+void TControl::setParent(TWinControl *parent)
+{
+    if (parent == m_parent)
+        return;
+    if (m_parent)
+        m_parent->removeControl(this);
+    m_parent = parent;
+    if (m_parent)
+        m_parent->insertControl(this);
+}
+
+void TControl::setBounds(const QRect &bounds)
+{
+    m_bounds = bounds;
+    applyBounds();
+}
+
+void TControl::applyBounds()
+{
+    if (!m_widget || !m_parent)
+        return;
+    m_widget->setGeometry(m_bounds.translated(-m_parent->scrollOffset()));
+    if (m_align != TAlign::alNone)
+        m_parent->alignControls();
+}
+
+void TControl::setAlign(TAlign align)
+{
+    m_align = align;
+    if (m_parent)
+        m_parent->alignControls();
+}
+
+const TFont &TControl::effectiveFont() const
+{
+    const TControl *c = this;
+    while (c->parentFont() && c->m_parent)
+        c = c->m_parent;
+    return c->m_font;
+}
+
+void TControl::fontChanged()
+{
+    if (!m_widget)
+        return;
+    if (parentFont())
+        m_widget->setFont(QFont()); // follow the parent widget's font
+    else
+        m_widget->setFont(m_font.toQFont());
+}
+
+void TControl::setColor(TColor color)
+{
+    m_color = color;
+    applyColor();
+}
+
+void TControl::applyColor()
+{
+    if (!m_widget)
+        return;
+    QPalette p = m_widget->palette();
+    p.setColor(colorRole(), toQColor(m_color));
+    m_widget->setPalette(p);
+}
+
+void TControl::setVisible(bool visible)
+{
+    m_visible = visible;
+    if (m_widget && m_parent)
+        m_widget->setVisible(visible);
+}
+
+static int scaled(int v, int m, int d) { return int(std::lround(double(v) * m / d)); }
+
+void TControl::ChangeScale(int m, int d)
+{
+    const QRect r = m_bounds;
+    const int l = scaled(r.left(), m, d), t = scaled(r.top(), m, d);
+    const int right = scaled(r.left() + r.width(), m, d), bottom = scaled(r.top() + r.height(), m, d);
+    setBounds(QRect(l, t, right - l, bottom - t));
+    if (!parentFont())
+        m_font.setSize(scaled(m_font.size(), m, d));
+}
+
+void TControl::Loaded()
+{
+    TComponent::Loaded();
+    fontChanged();
+    applyColor();
+    applyBounds();
+    if (m_widget && m_parent)
+        m_widget->setVisible(m_visible);
+}
+
+// ---------------------------------------------------------------------------------------
+
+const PropertyTable &TWinControl::classProperties()
+{
+    static const PropertyTable table = Properties<TWinControl>(TControl::classProperties())
+        .integer("TabOrder", &TWinControl::setTabOrder)
+        .boolean("TabStop", &TWinControl::setTabStop)
+        .table();
+    return table;
+}
+
+TWinControl::TWinControl(TComponent *owner) : TControl(owner) {}
+
+TWinControl::~TWinControl()
+{
+    for (TControl *child : m_controls) {
+        child->m_parent = nullptr;
+        if (child->m_widget)
+            child->m_widget->setParent(nullptr);
+    }
+    m_controls.clear();
+}
+
+bool TWinControl::acceptsControl(const TControl &) const { return false; }
+
+void TWinControl::insertControl(TControl *child)
+{
+    m_controls.push_back(child);
+    if (QWidget *w = child->widget()) {
+        w->setParent(clientWidget());
+        // Labels lie beneath the windowed controls; among these a later one is in front.
+        if (dynamic_cast<TWinControl *>(child))
+            w->raise();
+        else
+            w->lower();
+        child->applyBounds();
+        w->setVisible(child->visible());
+    }
+}
+
+void TWinControl::removeControl(TControl *child)
+{
+    m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), child), m_controls.end());
+}
+
+void TWinControl::setTabStop(bool tabStop)
+{
+    m_tabStop = tabStop;
+    applyFocusPolicy();
+}
+
+void TWinControl::applyFocusPolicy()
+{
+    if (QWidget *w = focusWidget()) {
+        Qt::FocusPolicy policy = naturalFocusPolicy();
+        if (!m_tabStop)
+            policy = Qt::FocusPolicy(policy & ~Qt::TabFocus);
+        w->setFocusPolicy(policy);
+    }
+}
+
+bool TWinControl::canFocus() const
+{
+    const QWidget *w = focusWidget();
+    return w && w->isVisibleTo(w->window()) && w->isEnabled() && visible();
+}
+
+void TWinControl::setFocus()
+{
+    if (QWidget *w = focusWidget())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::focused() const
+{
+    const QWidget *w = focusWidget();
+    return w && w->hasFocus();
+}
+
+std::vector<TWinControl *> TWinControl::tabList() const
+{
+    std::vector<TWinControl *> list;
+    for (TControl *c : m_controls)
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            list.push_back(w);
+    std::stable_sort(list.begin(), list.end(), [](TWinControl *a, TWinControl *b) { return a->tabOrder() < b->tabOrder(); });
+    return list;
+}
+
+void TWinControl::alignControls()
+{
+    QWidget *client = clientWidget();
+    if (!client)
+        return;
+    QRect rect(QPoint(0, 0), client->size());
+    for (TControl *c : m_controls) {
+        QWidget *w = c->widget();
+        if (!w || c->align() == TAlign::alNone || !c->visible())
+            continue;
+        QRect r;
+        switch (c->align()) {
+        case TAlign::alTop:
+            r = QRect(rect.left(), rect.top(), rect.width(), c->height());
+            rect.setTop(r.bottom() + 1);
+            break;
+        case TAlign::alBottom:
+            r = QRect(rect.left(), rect.bottom() + 1 - c->height(), rect.width(), c->height());
+            rect.setBottom(r.top() - 1);
+            break;
+        case TAlign::alLeft:
+            r = QRect(rect.left(), rect.top(), c->width(), rect.height());
+            rect.setLeft(r.right() + 1);
+            break;
+        case TAlign::alRight:
+            r = QRect(rect.right() + 1 - c->width(), rect.top(), c->width(), rect.height());
+            rect.setRight(r.left() - 1);
+            break;
+        case TAlign::alClient:
+            r = rect;
+            break;
+        case TAlign::alNone:
+            break;
+        }
+        c->m_bounds = r;
+        w->setGeometry(r);
+    }
+}
+
+void TWinControl::ChangeScale(int m, int d)
+{
+    for (TControl *c : m_controls)
+        c->ChangeScale(m, d);
+    TControl::ChangeScale(m, d);
+}
+
+void TWinControl::Loaded()
+{
+    TControl::Loaded();
+    applyFocusPolicy();
+    alignControls();
+}

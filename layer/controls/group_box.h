@@ -1,0 +1,46 @@
+// Captioned frames: the group box, which holds controls, and the radio group, which
+// holds only its own items.
+#pragma once
+
+#include "../control.h"
+
+class QGroupBox;
+
+class TGroupBox : public TWinControl {
+    LAYER_CLASS(TGroupBox)
+public:
+    explicit TGroupBox(TComponent *owner);
+    QString caption() const;
+    void setCaption(const QString &caption);
+    bool acceptsControl(const TControl &) const override { return true; }
+    QGroupBox *groupBox() const { return m_box; }
+
+protected:
+    Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+
+private:
+    QGroupBox *m_box;
+};
+
+// A frame for radio items given as strings; it is not a container for other controls.
+class TRadioGroup : public TGroupBox {
+    LAYER_CLASS(TRadioGroup)
+public:
+    explicit TRadioGroup(TComponent *owner) : TGroupBox(owner) {}
+    QStringList items() const { return m_items; }
+    void setItems(const QStringList &items);
+    void setItemIndex(int index) { m_itemIndex = index; }
+    void setColumns(int columns) { m_columns = columns; }
+    bool acceptsControl(const TControl &) const override { return false; }
+    int itemIndex() const;
+    void Loaded() override;
+
+private:
+    // One radio button per item, in columns filled top to bottom.
+    void arrangeButtons();
+
+    QStringList m_items;
+    std::vector<class QRadioButton *> m_buttons;
+    int m_itemIndex = -1;
+    int m_columns = 1;
+};

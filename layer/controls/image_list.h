@@ -1,0 +1,35 @@
+// A list of small pictures of one size, referred to by index; it has no place on screen.
+#pragma once
+
+#include "../component.h"
+
+#include <QPixmap>
+#include <QStringList>
+
+#include <vector>
+
+class TImageList : public TComponent {
+    LAYER_CLASS(TImageList)
+public:
+    explicit TImageList(TComponent *owner) : TComponent(owner) {}
+
+    int width() const { return m_width; }
+    void setWidth(int w) { m_width = w; }
+    int height() const { return m_height; }
+    void setHeight(int h) { m_height = h; }
+    // The pictures by name: the files "<name>.xpm" among the program's embedded pictures.
+    void setPictures(const QStringList &names) { m_names = names; }
+    const QStringList &pictureNames() const { return m_names; }
+
+    int count() const { return int(m_images.size()); }
+    // The picture at `index`, or a null pixmap for -1 and any index outside the list.
+    QPixmap picture(int index) const;
+
+    // Loads and checks every picture; a missing or ill-formed one is an error naming it.
+    void Loaded() override;
+
+private:
+    int m_width = 16, m_height = 16;
+    QStringList m_names;
+    std::vector<QPixmap> m_images;
+};

@@ -1,0 +1,51 @@
+#include "label.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+const PropertyTable &TLabel::classProperties()
+{
+    static const PropertyTable table = Properties<TLabel>(TGraphicControl::classProperties())
+        .string("Caption", &TLabel::setCaption)
+        .boolean("AutoSize", &TLabel::setAutoSize)
+        .boolean("Transparent", &TLabel::setTransparent)
+        .table();
+    return table;
+}
+
+TLabel::TLabel(TComponent *owner) : TGraphicControl(owner), m_label(new QLabel)
+{
+    setWidget(m_label);
+    m_label->setFocusPolicy(Qt::NoFocus);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setMargin(0);
+    m_label->setIndent(0);
+    m_label->setWordWrap(false);
+    m_label->setAutoFillBackground(true);
+}
+
+QString TLabel::caption() const { return m_label->text(); }
+
+void TLabel::setCaption(const QString &caption)
+{
+    m_label->setText(caption);
+    if (!isLoading())
+        AdjustBounds();
+}
+
+void TLabel::AdjustBounds()
+{
+    if (!m_autoSize)
+        return;
+    const QFontMetrics m(effectiveFont().toQFont());
+    const QString text = caption();
+    setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
+}
+
+void TLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    m_label->setAutoFillBackground(!m_transparent);
+    AdjustBounds();
+}

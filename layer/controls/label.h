@@ -1,0 +1,26 @@
+// Static text drawn on its parent's surface, sized to its caption.
+#pragma once
+
+#include "../control.h"
+
+class QLabel;
+
+class TLabel : public TGraphicControl {
+    LAYER_CLASS(TLabel)
+public:
+    explicit TLabel(TComponent *owner);
+
+    QString caption() const;
+    void setCaption(const QString &caption);
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool v) { m_autoSize = v; }
+    void setTransparent(bool v) { m_transparent = v; }
+    void Loaded() override;
+    // Sizes the label to its caption in its font, keeping the left edge.
+    void AdjustBounds();
+
+private:
+    QLabel *m_label;
+    bool m_autoSize = true;
+    bool m_transparent = false;
+};

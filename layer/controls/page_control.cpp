@@ -1,0 +1,128 @@
+#include "page_control.h"
+
+#include "../form.h"
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+
+const PropertyTable &TPageControl::classProperties()
+{
+    static const PropertyTable table = Properties<TPageControl>(TWinControl::classProperties())
+        .reference("ActivePage", &TPageControl::setActivePage)
+        .table();
+    return table;
+}
+
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new QTabWidget)
+{
+    setWidget(m_tabs);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setDocumentMode(false);
+    m_tabs->tabBar()->setDrawBase(true);
+    m_tabs->tabBar()->setExpanding(false);
+    setTabStop(true);
+    QObject::connect(m_tabs, &QTabWidget::currentChanged, m_tabs, [this](int index) { pageChanged(index); });
+}
+
+QWidget *TPageControl::focusWidget() const { return m_tabs->tabBar(); }
+
+bool TPageControl::acceptsControl(const TControl &child) const { return dynamic_cast<const TTabSheet *>(&child); }
+
+void TPageControl::insertControl(TControl *child)
+{
+    // Children go through the tab widget, which owns none of them (see TControl).
+    TWinControl::insertControl(child);
+    auto *page = static_cast<TTabSheet *>(child);
+    m_pages.push_back(page);
+    m_tabs->addTab(page->widget(), page->caption());
+}
+
+void TPageControl::removeControl(TControl *child)
+{
+    auto *page = static_cast<TTabSheet *>(child);
+    if (const int i = m_tabs->indexOf(page->widget()); i >= 0)
+        m_tabs->removeTab(i);
+    m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
+    if (m_activePage == page)
+        m_activePage = nullptr;
+    TWinControl::removeControl(child);
+}
+
+void TPageControl::updateTab(TTabSheet *page)
+{
+    if (const int i = m_tabs->indexOf(page->widget()); i >= 0)
+        m_tabs->setTabText(i, page->caption());
+}
+
+TTabSheet *TPageControl::activePage() const
+{
+    const int i = m_tabs->currentIndex();
+    return i >= 0 && i < pageCount() ? m_pages[std::size_t(i)] : nullptr;
+}
+
+void TPageControl::setActivePage(TTabSheet *page)
+{
+    m_activePage = page;
+    if (!isLoading() && page)
+        m_tabs->setCurrentWidget(page->widget());
+}
+
+void TPageControl::SelectNextPage(bool forward)
+{
+    const int n = pageCount();
+    if (n == 0)
+        return;
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + (forward ? 1 : n - 1)) % n);
+}
+
+void TPageControl::pageChanged(int index)
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    // When the focus was on the old page, Qt has moved it into the new one, to the control
+    // that last had it there; the new page starts at its first tab stop instead.
+    TTabSheet *page = m_pages[std::size_t(index)];
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && page->widget()->isAncestorOf(focus)) {
+        if (TWinControl *first = TForm::firstTabStop(*page))
+            first->setFocus();
+    }
+}
+
+void TPageControl::Loaded()
+{
+    TWinControl::Loaded();
+    m_tabs->tabBar()->setFocusPolicy(tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+    if (m_activePage)
+        m_tabs->setCurrentWidget(m_activePage->widget());
+}
+
+const PropertyTable &TTabSheet::classProperties()
+{
+    static const PropertyTable table = Properties<TTabSheet>(TWinControl::classProperties())
+        .string("Caption", &TTabSheet::setCaption)
+        .table();
+    return table;
+}
+
+TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
+{
+    auto *w = new QWidget;
+    setWidget(w);
+    w->setAutoFillBackground(true);
+    applyFocusPolicy();
+}
+
+void TTabSheet::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (TPageControl *pc = pageControl())
+        pc->updateTab(this);
+}
+
+TPageControl *TTabSheet::pageControl() const { return dynamic_cast<TPageControl *>(parent()); }
+
+bool TTabSheet::canBeChildOf(const TWinControl &parent) const { return dynamic_cast<const TPageControl *>(&parent); }

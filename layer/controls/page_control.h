@@ -1,0 +1,54 @@
+// The page control: a row of tabs over a stack of pages, one page shown at a time.
+#pragma once
+
+#include "../control.h"
+
+class QTabWidget;
+class TTabSheet;
+
+class TPageControl : public TWinControl {
+    LAYER_CLASS(TPageControl)
+public:
+    explicit TPageControl(TComponent *owner);
+
+    int pageCount() const { return int(m_pages.size()); }
+    TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }
+    TTabSheet *activePage() const;
+    void setActivePage(TTabSheet *page);
+    // Shows the next (or previous) page, as Ctrl+Tab (Ctrl+Shift+Tab) does.
+    void SelectNextPage(bool forward);
+    bool acceptsControl(const TControl &child) const override;
+    QTabWidget *tabWidget() const { return m_tabs; }
+    void Loaded() override;
+    void updateTab(TTabSheet *page);
+
+protected:
+    QWidget *focusWidget() const override;
+    void insertControl(TControl *child) override;
+    void removeControl(TControl *child) override;
+
+private:
+    void pageChanged(int index);
+
+    QTabWidget *m_tabs;
+    std::vector<TTabSheet *> m_pages;
+    TTabSheet *m_activePage = nullptr;
+};
+
+class TTabSheet : public TWinControl {
+    LAYER_CLASS(TTabSheet)
+public:
+    explicit TTabSheet(TComponent *owner);
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    TPageControl *pageControl() const;
+    bool canBeChildOf(const TWinControl &parent) const override;
+    bool acceptsControl(const TControl &) const override { return true; }
+
+protected:
+    Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+    void applyBounds() override {}
+
+private:
+    QString m_caption;
+};

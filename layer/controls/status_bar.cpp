@@ -1,0 +1,141 @@
+#include "status_bar.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSizeGrip>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+#include <memory>
+
+class StatusBarWidget : public QWidget {
+public:
+    explicit StatusBarWidget(TStatusBar &owner) : m_owner(owner), m_grip(new QSizeGrip(this)) {}
+
+    void updateGrip()
+    {
+        const bool show = m_owner.sizeGripVisible();
+        m_grip->setVisible(show);
+        const int size = std::max(0, height() - 2);
+        m_grip->setGeometry(width() - size, height() - size, size, size);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { updateGrip(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const std::vector<QRect> rects = m_owner.panelRects();
+        int i = 0;
+        for (const QRect &r : rects) {
+            const TStatusPanel *panel = m_owner.simplePanel() ? nullptr : &m_owner.panels()[i++];
+            const auto bevel = panel ? panel->bevel() : TStatusPanelBevel::pbLowered;
+            if (bevel != TStatusPanelBevel::pbNone)
+                qDrawShadePanel(&p, r, palette(), bevel == TStatusPanelBevel::pbLowered, 1);
+            const QString text = panel ? panel->text() : m_owner.simpleText();
+            if (text.isEmpty())
+                continue;
+            int align = Qt::AlignVCenter | Qt::AlignLeft;
+            if (panel && panel->alignment() == TAlignment::taRightJustify)
+                align = Qt::AlignVCenter | Qt::AlignRight;
+            else if (panel && panel->alignment() == TAlignment::taCenter)
+                align = Qt::AlignCenter;
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(r.adjusted(3, 1, -3, -1), align, fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 6));
+        }
+    }
+
+private:
+    TStatusBar &m_owner;
+    QSizeGrip *m_grip;
+};
+
+static const Identifiers<TStatusPanelBevel> bevels = {
+    {"pbNone", TStatusPanelBevel::pbNone}, {"pbLowered", TStatusPanelBevel::pbLowered}, {"pbRaised", TStatusPanelBevel::pbRaised}};
+static const Identifiers<TAlignment> alignments = {
+    {"taLeftJustify", TAlignment::taLeftJustify}, {"taRightJustify", TAlignment::taRightJustify}, {"taCenter", TAlignment::taCenter}};
+
+const PropertyTable &TStatusPanel::classProperties()
+{
+    static const PropertyTable table = Properties<TStatusPanel>()
+        .integer("Width", &TStatusPanel::setWidth)
+        .string("Text", &TStatusPanel::setText)
+        .identifier("Bevel", &TStatusPanel::setBevel, bevels)
+        .identifier("Alignment", &TStatusPanel::setAlignment, alignments)
+        .table();
+    return table;
+}
+
+TPersistent &TStatusPanels::addItem()
+{
+    m_items.push_back(std::make_unique<TStatusPanel>());
+    return *m_items.back();
+}
+
+const PropertyTable &TStatusBar::classProperties()
+{
+    static const PropertyTable table = Properties<TStatusBar>(TWinControl::classProperties())
+        .collection("Panels", &TStatusBar::panels)
+        .boolean("SimplePanel", &TStatusBar::setSimplePanel)
+        .string("SimpleText", &TStatusBar::setSimpleText)
+        .boolean("SizeGrip", &TStatusBar::setSizeGrip)
+        .boolean("UseSystemFont", &TStatusBar::setUseSystemFont)
+        .table();
+    return table;
+}
+
+TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner), m_bar(new StatusBarWidget(*this))
+{
+    setWidget(m_bar);
+    setAlign(TAlign::alBottom);
+    applyFocusPolicy();
+}
+
+std::vector<QRect> TStatusBar::panelRects() const
+{
+    std::vector<QRect> rects;
+    const int h = m_bar->height();
+    const int end = m_bar->width();
+    if (m_simplePanel) {
+        rects.emplace_back(0, 2, end, h - 2);
+        return rects;
+    }
+    int x = 0;
+    for (int i = 0; i < m_panels.count(); ++i) {
+        const bool last = i == m_panels.count() - 1;
+        const int right = last ? end : x + m_panels[i].width();
+        // A 2-pixel gap between panels, as the bar is drawn.
+        rects.emplace_back(x, 2, std::max(0, right - x - (last ? 0 : 2)), h - 2);
+        x = right;
+    }
+    return rects;
+}
+
+bool TStatusBar::sizeGripVisible() const
+{
+    if (!m_sizeGrip)
+        return false;
+    const QWidget *window = m_bar->window();
+    if (!window || window == m_bar)
+        return false;
+    const QPoint corner = m_bar->mapTo(window, QPoint(m_bar->width(), m_bar->height()));
+    const bool sizeable = window->minimumSize() != window->maximumSize();
+    return sizeable && corner == QPoint(window->width(), window->height());
+}
+
+void TStatusBar::ChangeScale(int m, int d)
+{
+    // The bar keeps its height and its system font.
+    const QRect r = boundsRect();
+    const int l = int(std::lround(double(r.left()) * m / d));
+    const int right = int(std::lround(double(r.left() + r.width()) * m / d));
+    setBounds(QRect(l, r.top(), right - l, r.height()));
+}
+
+void TStatusBar::Loaded()
+{
+    TWinControl::Loaded();
+    if (m_useSystemFont)
+        m_bar->setFont(QApplication::font());
+    m_bar->updateGrip();
+}

@@ -1,0 +1,72 @@
+// The status bar: a row of sunken panels along the bottom of the window, with a size grip.
+#pragma once
+
+#include "../control.h"
+
+class StatusBarWidget;
+
+enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TStatusPanel : public TPersistent {
+    LAYER_CLASS(TStatusPanel)
+public:
+    int width() const { return m_width; }
+    void setWidth(int w) { m_width = w; }
+    QString text() const { return m_text; }
+    void setText(const QString &t) { m_text = t; }
+    TStatusPanelBevel bevel() const { return m_bevel; }
+    void setBevel(TStatusPanelBevel b) { m_bevel = b; }
+    TAlignment alignment() const { return m_alignment; }
+    void setAlignment(TAlignment a) { m_alignment = a; }
+
+private:
+    int m_width = 50;
+    QString m_text;
+    TStatusPanelBevel m_bevel = TStatusPanelBevel::pbLowered;
+    TAlignment m_alignment = TAlignment::taLeftJustify;
+};
+
+class TStatusPanels : public TCollection {
+public:
+    TPersistent &addItem() override;
+    int count() const { return int(m_items.size()); }
+    TStatusPanel &operator[](int i) { return *m_items[std::size_t(i)]; }
+    const TStatusPanel &operator[](int i) const { return *m_items[std::size_t(i)]; }
+
+private:
+    std::vector<std::unique_ptr<TStatusPanel>> m_items;
+};
+
+class TStatusBar : public TWinControl {
+    LAYER_CLASS(TStatusBar)
+public:
+    explicit TStatusBar(TComponent *owner);
+
+    TStatusPanels &panels() { return m_panels; }
+    const TStatusPanels &panels() const { return m_panels; }
+    bool simplePanel() const { return m_simplePanel; }
+    void setSimplePanel(bool v) { m_simplePanel = v; }
+    void setSimpleText(const QString &t) { m_simpleText = t; }
+    const QString &simpleText() const { return m_simpleText; }
+    void setSizeGrip(bool v) { m_sizeGrip = v; }
+    void setUseSystemFont(bool v) { m_useSystemFont = v; }
+    // The panels' rectangles in the bar: each its width, the last to the end of the bar.
+    std::vector<QRect> panelRects() const;
+    // Whether the size grip shows: the window is sizeable and the bar reaches its corner.
+    bool sizeGripVisible() const;
+
+    void ChangeScale(int m, int d) override;
+    void Loaded() override;
+
+protected:
+    Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+
+private:
+    StatusBarWidget *m_bar;
+    TStatusPanels m_panels;
+    QString m_simpleText;
+    bool m_simplePanel = false;
+    bool m_sizeGrip = true;
+    bool m_useSystemFont = true;
+};

@@ -1,0 +1,308 @@
+#include "tree_view.h"
+
+#include "image_list.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+constexpr int SelectedIndexRole = Qt::UserRole + 2;
+constexpr int StateIndexRole = Qt::UserRole + 3;
+constexpr int OverlayIndexRole = Qt::UserRole + 4;
+constexpr int TextGap = 2;
+
+// Draws a node as the classic tree does: its picture (the selected one when the node is
+// selected) on the tree's background, and only the text highlighted.
+class NodeDelegate : public QStyledItemDelegate {
+public:
+    explicit NodeDelegate(TTreeView &tree) : m_tree(tree) {}
+
+    QPixmap pictureFor(const QModelIndex &index, bool selected) const
+    {
+        TImageList *images = m_tree.images();
+        if (!images)
+            return {};
+        return images->picture(index.data(selected ? SelectedIndexRole : ImageIndexRole).toInt());
+    }
+    int pictureWidth() const { return m_tree.images() ? m_tree.images()->width() + TextGap : 0; }
+
+    // Where the text of a node is drawn within its item rectangle.
+    QRect textRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int w = option.fontMetrics.horizontalAdvance(text) + 4;
+        return QRect(option.rect.left() + pictureWidth(), option.rect.top(), w, option.rect.height());
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPixmap pic = pictureFor(index, selected);
+        if (!pic.isNull()) {
+            const int y = option.rect.top() + (option.rect.height() - pic.height()) / 2;
+            p->drawPixmap(option.rect.left(), y, pic);
+        }
+        const QRect tr = textRect(option, index);
+        const bool active = option.state & QStyle::State_Active && option.state & QStyle::State_HasFocus;
+        const QPalette &pal = option.palette;
+        QColor text = pal.color(QPalette::Text);
+        if (selected) {
+            const QColor fill = active ? pal.color(QPalette::Active, QPalette::Highlight) : pal.color(QPalette::Inactive, QPalette::Highlight);
+            if (fill.alpha() > 0) {
+                p->fillRect(tr, fill);
+                text = active ? pal.color(QPalette::Active, QPalette::HighlightedText) : pal.color(QPalette::Inactive, QPalette::HighlightedText);
+            }
+        }
+        p->setPen(text);
+        p->setFont(option.font);
+        p->drawText(tr.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus && selected) {
+            QStyleOptionFocusRect focus;
+            focus.rect = tr;
+            focus.state = QStyle::State_None;
+            focus.backgroundColor = pal.color(QPalette::Highlight);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int picHeight = m_tree.images() ? m_tree.images()->height() : 0;
+        const int h = std::max(picHeight, option.fontMetrics.height()) + 1;
+        return QSize(pictureWidth() + option.fontMetrics.horizontalAdvance(index.data().toString()) + 4, h);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QRect r = textRect(option, index);
+        r.setWidth(std::max(r.width() + 16, 40));
+        editor->setGeometry(r);
+    }
+
+private:
+    TTreeView &m_tree;
+};
+
+} // namespace
+
+class TreeViewWidget : public QTreeWidget {
+public:
+    explicit TreeViewWidget(TTreeView &owner) : m_owner(owner) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        // A right click selects nothing unless the tree is told to.
+        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+            e->accept();
+            return;
+        }
+        QTreeWidget::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+            e->accept();
+            return;
+        }
+        QTreeWidget::mouseReleaseEvent(e);
+    }
+    bool viewportEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            // A node's full text, when the tree cuts it off.
+            auto *help = static_cast<QHelpEvent *>(e);
+            const QModelIndex index = indexAt(help->pos());
+            if (index.isValid()) {
+                QStyleOptionViewItem option;
+                initViewItemOption(&option);
+                option.rect = visualRect(index);
+                auto *d = static_cast<NodeDelegate *>(itemDelegate());
+                if (d->textRect(option, index).right() > viewport()->width()) {
+                    QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        return QTreeWidget::viewportEvent(e);
+    }
+
+private:
+    TTreeView &m_owner;
+};
+
+// ---------------------------------------------------------------------------------------
+
+TPersistent &TTreeNodes::addItem() { return m_tree.addNode(m_parent); }
+
+const PropertyTable &TTreeNode::classProperties()
+{
+    static const PropertyTable table = Properties<TTreeNode>()
+        .string("Text", &TTreeNode::setText)
+        .integer("ImageIndex", &TTreeNode::setImageIndex)
+        .integer("SelectedIndex", &TTreeNode::setSelectedIndex)
+        .integer("StateIndex", &TTreeNode::setStateIndex)
+        .integer("OverlayIndex", &TTreeNode::setOverlayIndex)
+        .boolean("Expanded", &TTreeNode::setExpanded)
+        .collection("Items", &TTreeNode::children)
+        .table();
+    return table;
+}
+
+QString TTreeNode::text() const { return m_item->text(0); }
+void TTreeNode::setText(const QString &text) { m_item->setText(0, text); }
+int TTreeNode::imageIndex() const { return m_item->data(0, ImageIndexRole).toInt(); }
+void TTreeNode::setImageIndex(int index) { m_item->setData(0, ImageIndexRole, index); }
+int TTreeNode::selectedIndex() const { return m_item->data(0, SelectedIndexRole).toInt(); }
+void TTreeNode::setSelectedIndex(int index) { m_item->setData(0, SelectedIndexRole, index); }
+void TTreeNode::setStateIndex(int index) { m_item->setData(0, StateIndexRole, index); }
+void TTreeNode::setOverlayIndex(int index) { m_item->setData(0, OverlayIndexRole, index); }
+bool TTreeNode::expanded() const { return m_item->isExpanded(); }
+void TTreeNode::setExpanded(bool expanded) { m_item->setExpanded(expanded); }
+
+const PropertyTable &TTreeView::classProperties()
+{
+    static const PropertyTable table = Properties<TTreeView>(TWinControl::classProperties())
+        .collection("Items", &TTreeView::items)
+        .reference("Images", &TTreeView::setImages)
+        .integer("Indent", &TTreeView::setIndent)
+        .boolean("HideSelection", &TTreeView::setHideSelection)
+        .boolean("ReadOnly", &TTreeView::setReadOnly)
+        .boolean("ShowRoot", &TTreeView::setShowRoot)
+        .boolean("RightClickSelect", &TTreeView::setRightClickSelect)
+        .table();
+    return table;
+}
+
+TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
+{
+    setWidget(m_tree);
+    setColor(TColor::clWindow);
+    setTabStop(true);
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setItemDelegate(new NodeDelegate(*this));
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_tree->setDragEnabled(false);
+    m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    m_tree->setExpandsOnDoubleClick(true);
+    m_tree->setAnimated(false);
+    m_tree->setAllColumnsShowFocus(false);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setMouseTracking(false);
+    m_tree->setAttribute(Qt::WA_Hover, false);
+    m_tree->viewport()->setAttribute(Qt::WA_Hover, false);
+    m_tree->setSortingEnabled(false);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setIndent(19);
+    setReadOnly(false);
+    setShowRoot(true);
+}
+
+TTreeView::~TTreeView() = default;
+
+QTreeWidget *TTreeView::treeWidget() const { return m_tree; }
+
+TTreeNode &TTreeView::addNode(TTreeNode *parent)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent->item()) : new QTreeWidgetItem(m_tree);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(0, ImageIndexRole, -1);
+    item->setData(0, SelectedIndexRole, -1);
+    m_nodes.push_back(std::make_unique<TTreeNode>(*this, item));
+    return *m_nodes.back();
+}
+
+static void collect(const QTreeWidgetItem *item, const TTreeView &tree, std::vector<TTreeNode *> &out)
+{
+    out.push_back(tree.nodeOf(item));
+    for (int i = 0; i < item->childCount(); ++i)
+        collect(item->child(i), tree, out);
+}
+
+std::vector<TTreeNode *> TTreeView::nodes() const
+{
+    std::vector<TTreeNode *> out;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        collect(m_tree->topLevelItem(i), *this, out);
+    return out;
+}
+
+TTreeNode *TTreeView::nodeOf(const QTreeWidgetItem *item) const
+{
+    for (const auto &n : m_nodes)
+        if (n->item() == item)
+            return n.get();
+    return nullptr;
+}
+
+TTreeNode *TTreeView::selected() const
+{
+    const QList<QTreeWidgetItem *> items = m_tree->selectedItems();
+    return items.isEmpty() ? nullptr : nodeOf(items.first());
+}
+
+void TTreeView::setImages(TImageList *images)
+{
+    m_images = images;
+    m_tree->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
+    m_tree->viewport()->update();
+}
+
+void TTreeView::setIndent(int indent) { m_tree->setIndentation(indent); }
+
+void TTreeView::setHideSelection(bool hide)
+{
+    m_hideSelection = hide;
+    QPalette p = m_tree->palette();
+    if (hide) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    } else {
+        // Without the focus the selection shows in the face colour, as the classic tree does.
+        p.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(TColor::clBtnFace));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
+    }
+    m_tree->setPalette(p);
+}
+
+void TTreeView::setReadOnly(bool readOnly)
+{
+    m_tree->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+
+void TTreeView::setShowRoot(bool v) { m_tree->setRootIsDecorated(v); }
+
+void TTreeView::FullExpand()
+{
+    for (TTreeNode *node : nodes())
+        if (node->item()->childCount() > 0)
+            node->setExpanded(true);
+}
+
+void TTreeView::Loaded()
+{
+    TWinControl::Loaded();
+    applyColor();
+    setHideSelection(m_hideSelection);
+    // The first node is selected from the start.
+    if (m_tree->topLevelItemCount() > 0 && !m_tree->currentItem()) {
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    }
+}

@@ -1,0 +1,88 @@
+// The tree view: nodes with texts and pictures, expandable, editable in place.
+#pragma once
+
+#include "../control.h"
+
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TImageList;
+class TTreeView;
+class TTreeNode;
+class TreeViewWidget;
+
+// The children of a node, or the top-level nodes of a tree, as read from a description.
+class TTreeNodes : public TCollection {
+public:
+    TTreeNodes(TTreeView &tree, TTreeNode *parent) : m_tree(tree), m_parent(parent) {}
+    TPersistent &addItem() override;
+
+private:
+    TTreeView &m_tree;
+    TTreeNode *m_parent;
+};
+
+class TTreeNode : public TPersistent {
+    LAYER_CLASS(TTreeNode)
+public:
+    TTreeNode(TTreeView &tree, QTreeWidgetItem *item) : m_item(item), m_children(tree, this) {}
+
+    QString text() const;
+    void setText(const QString &text);
+    int imageIndex() const;
+    void setImageIndex(int index);
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+    void setStateIndex(int index);
+    void setOverlayIndex(int index);
+    bool expanded() const;
+    void setExpanded(bool expanded);
+    QTreeWidgetItem *item() const { return m_item; }
+    TTreeNodes &children() { return m_children; }
+
+private:
+    QTreeWidgetItem *m_item;
+    TTreeNodes m_children;
+};
+
+class TTreeView : public TWinControl {
+    LAYER_CLASS(TTreeView)
+public:
+    explicit TTreeView(TComponent *owner);
+    ~TTreeView() override;
+
+    TTreeNodes &items() { return m_items; }
+    // Every node in depth-first order, parents before their children.
+    std::vector<TTreeNode *> nodes() const;
+    TTreeNode *selected() const;
+    TTreeNode *nodeOf(const QTreeWidgetItem *item) const;
+
+    TImageList *images() const { return m_images; }
+    void setImages(TImageList *images);
+    void setIndent(int indent);
+    void setHideSelection(bool hide);
+    void setReadOnly(bool readOnly);
+    void setShowRoot(bool v);
+    void setRightClickSelect(bool v) { m_rightClickSelect = v; }
+    bool rightClickSelect() const { return m_rightClickSelect; }
+
+    // Expands every node, each top-level node and then its descendants depth first.
+    void FullExpand();
+    QTreeWidget *treeWidget() const;
+    void Loaded() override;
+
+protected:
+    QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+
+private:
+    friend class TTreeNodes;
+    TTreeNode &addNode(TTreeNode *parent);
+
+    TreeViewWidget *m_tree;
+    TTreeNodes m_items;
+    std::vector<std::unique_ptr<TTreeNode>> m_nodes;
+    TImageList *m_images = nullptr;
+    bool m_rightClickSelect = false;
+    bool m_hideSelection = true;
+};

@@ -1,0 +1,178 @@
+#include "up_down.h"
+
+#include "edit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
+
+#include <algorithm>
+
+// Two arrow buttons, the upper one stepping up. Holding one repeats the step at a steady
+// rate, without acceleration.
+class UpDownWidget : public QWidget {
+public:
+    explicit UpDownWidget(TUpDown &owner) : m_owner(owner)
+    {
+        m_repeat.setInterval(50);
+        QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
+            m_repeat.setInterval(50);
+            if (m_pressed != 0 && underMouse())
+                m_owner.step(m_pressed);
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int half = height() / 2;
+        drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0);
+        drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        m_pressed = e->position().y() < height() / 2 ? 1 : -1;
+        m_owner.step(m_pressed);
+        m_repeat.start(400);
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        m_pressed = 0;
+        m_repeat.stop();
+        update();
+    }
+
+private:
+    void drawButton(QPainter &p, const QRect &r, QStyle::PrimitiveElement arrow, bool down)
+    {
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.rect = r;
+        opt.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &opt, &p, this);
+        QStyleOption a;
+        a.initFrom(this);
+        a.rect = r.adjusted(2, 1, -2, -1).translated(down ? 1 : 0, down ? 1 : 0);
+        style()->drawPrimitive(arrow, &a, &p, this);
+    }
+
+    TUpDown &m_owner;
+    QTimer m_repeat;
+    int m_pressed = 0;
+};
+
+namespace {
+// Up and Down in the tied edit step the spinner.
+class ArrowKeys : public QObject {
+public:
+    ArrowKeys(TUpDown &owner, QObject *parent) : QObject(parent), m_owner(owner) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return false;
+        m_owner.step(key == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
+
+private:
+    TUpDown &m_owner;
+};
+} // namespace
+
+const PropertyTable &TUpDown::classProperties()
+{
+    static const PropertyTable table = Properties<TUpDown>(TWinControl::classProperties())
+        .integer("Min", &TUpDown::setMin)
+        .integer("Max", &TUpDown::setMax)
+        .integer("Position", &TUpDown::setPosition)
+        .integer("Increment", &TUpDown::setIncrement)
+        .boolean("Wrap", &TUpDown::setWrap)
+        .boolean("Thousands", &TUpDown::setThousands)
+        .reference("Associate", &TUpDown::setAssociate)
+        .table();
+    return table;
+}
+
+TUpDown::TUpDown(TComponent *owner) : TWinControl(owner), m_widget(new UpDownWidget(*this))
+{
+    setWidget(m_widget);
+    applyFocusPolicy();
+}
+
+TUpDown::~TUpDown()
+{
+    if (m_associate && m_keyFilter && m_associate->widget())
+        m_associate->widget()->removeEventFilter(m_keyFilter);
+    delete m_keyFilter;
+}
+
+void TUpDown::setPosition(int v)
+{
+    m_position = isLoading() ? v : std::clamp(v, std::min(m_min, m_max), std::max(m_min, m_max));
+    if (!isLoading())
+        writeAssociate();
+}
+
+void TUpDown::setAssociate(TEdit *edit)
+{
+    if (m_associate && m_keyFilter && m_associate->widget())
+        m_associate->widget()->removeEventFilter(m_keyFilter);
+    delete m_keyFilter;
+    m_keyFilter = nullptr;
+    m_associate = edit;
+    if (m_associate) {
+        m_keyFilter = new ArrowKeys(*this, nullptr);
+        m_associate->widget()->installEventFilter(m_keyFilter);
+        if (!isLoading())
+            writeAssociate();
+    }
+}
+
+int TUpDown::positionFromAssociate() const
+{
+    if (!m_associate)
+        return m_position;
+    QString text = m_associate->text().trimmed();
+    text.remove(QLocale::system().groupSeparator());
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok && v >= std::min(m_min, m_max) && v <= std::max(m_min, m_max) ? v : m_position;
+}
+
+void TUpDown::step(int direction)
+{
+    const int lo = std::min(m_min, m_max), hi = std::max(m_min, m_max);
+    int next = positionFromAssociate() + direction * m_increment;
+    if (next > hi)
+        next = m_wrap ? lo : hi;
+    else if (next < lo)
+        next = m_wrap ? hi : lo;
+    m_position = next;
+    writeAssociate();
+}
+
+void TUpDown::writeAssociate()
+{
+    if (!m_associate)
+        return;
+    const QString text = m_thousands ? QLocale::system().toString(m_position) : QString::number(m_position);
+    m_associate->setText(text);
+}
+
+void TUpDown::Loaded()
+{
+    TWinControl::Loaded();
+    m_position = std::clamp(m_position, std::min(m_min, m_max), std::max(m_min, m_max));
+    writeAssociate();
+}

@@ -1,0 +1,47 @@
+// The spinner: two stacked arrow buttons that step a position within a range and write it
+// into the edit they are tied to.
+#pragma once
+
+#include "../control.h"
+
+class TEdit;
+class UpDownWidget;
+
+class TUpDown : public TWinControl {
+    LAYER_CLASS(TUpDown)
+public:
+    explicit TUpDown(TComponent *owner);
+    ~TUpDown() override;
+
+    int min() const { return m_min; }
+    void setMin(int v) { m_min = v; }
+    int max() const { return m_max; }
+    void setMax(int v) { m_max = v; }
+    int position() const { return m_position; }
+    // Clamped to the range once loaded; while loading the range may not be known yet.
+    void setPosition(int v);
+    void setIncrement(int v) { m_increment = v; }
+    void setWrap(bool v) { m_wrap = v; }
+    void setThousands(bool v) { m_thousands = v; }
+    TEdit *associate() const { return m_associate; }
+    void setAssociate(TEdit *edit);
+
+    // One step up (+1) or down (-1), as a click on an arrow does.
+    void step(int direction);
+    void Loaded() override;
+
+protected:
+    Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+
+private:
+    friend class UpDownWidget;
+    void writeAssociate();
+    // The edit's text as a position, or the last position when it is not one.
+    int positionFromAssociate() const;
+
+    UpDownWidget *m_widget;
+    class QObject *m_keyFilter = nullptr;
+    TEdit *m_associate = nullptr;
+    int m_min = 0, m_max = 100, m_position = 0, m_increment = 1;
+    bool m_wrap = false, m_thousands = true;
+};

@@ -1,0 +1,337 @@
+#include "form.h"
+
+#include "application.h"
+#include "exceptions.h"
+#include "form_reader.h"
+
+#include <QAbstractScrollArea>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// The window of a form: keeps its outer size once a window manager reports the frame,
+// and ends the application when it is the main form and is closed.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(TForm &form) : m_form(form) {}
+
+    void setOuterGeometry(const QRect &outer)
+    {
+        m_outer = outer;
+        move(outer.topLeft());
+        const QMargins m = frameMargins();
+        resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            // The frame is known only once a window manager has framed the window.
+            if (!m_frameKnown && isVisible() && !frameMargins().isNull()) {
+                m_frameKnown = true;
+                if (windowState() == Qt::WindowNoState)
+                    setOuterGeometry(m_outer);
+            }
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(e);
+    }
+
+    void closeEvent(QCloseEvent *e) override
+    {
+        e->accept();
+        if (Application && Application->MainForm() == &m_form)
+            Application->Terminate();
+    }
+
+private:
+    QMargins frameMargins() const
+    {
+        const QRect f = frameGeometry(), g = geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
+
+    TForm &m_form;
+    QRect m_outer;
+    bool m_frameKnown = false;
+};
+
+// The client area of a form: its children, scrolled when they do not fit.
+class FormClientArea : public QAbstractScrollArea {
+public:
+    explicit FormClientArea(TForm &form, QWidget *parent) : QAbstractScrollArea(parent), m_form(form)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setBackgroundRole(QPalette::Window);
+        viewport()->setAutoFillBackground(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void scrollContentsBy(int, int) override { m_form.clientChanged(); }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QAbstractScrollArea::resizeEvent(e);
+        m_form.clientChanged();
+    }
+    bool viewportEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            m_form.clientChanged();
+        return QAbstractScrollArea::viewportEvent(e);
+    }
+
+private:
+    TForm &m_form;
+};
+
+// ---------------------------------------------------------------------------------------
+
+const FormClass::Handler *FormClass::findHandler(const QString &name) const
+{
+    for (const Handler &h : m_handlers)
+        if (h.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &h;
+    return nullptr;
+}
+
+const PropertyTable &TForm::classProperties()
+{
+    static const PropertyTable table = Properties<TForm>(TWinControl::classProperties())
+        .string("Caption", &TForm::setCaption)
+        .integer("PixelsPerInch", &TForm::setPixelsPerInch)
+        .integer("TextHeight", &TForm::setTextHeight)
+        .boolean("OldCreateOrder", &TForm::setOldCreateOrder)
+        .boolean("AutoScroll", &TForm::setAutoScroll)
+        .event("OnCreate", &TForm::setOnCreate)
+        .table();
+    return table;
+}
+
+TForm::TForm(TComponent *owner) : TWinControl(owner)
+{
+    m_window = new FormWindow(*this);
+    setWidget(m_window);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_client = new FormClientArea(*this, m_window);
+    layout->addWidget(m_client);
+    m_window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (Application)
+        m_window->setWindowIconText(Application->Title());
+    setBounds(QRect(0, 0, 320, 240));
+    applyColor();
+    fontChanged();
+}
+
+TForm::~TForm()
+{
+    // Owned components go while the window still exists, so that their widgets are
+    // deleted by them and not by the window.
+    while (componentCount() > 0)
+        delete component(componentCount() - 1);
+}
+
+const FormClass &TForm::formClass() const
+{
+    static const FormClass plain("TForm");
+    return plain;
+}
+
+void TForm::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    m_window->setWindowTitle(caption);
+}
+
+void TForm::setAutoScroll(bool v)
+{
+    m_autoScroll = v;
+    updateScrollRange();
+}
+
+void TForm::setBounds(const QRect &bounds) { TControl::setBounds(bounds); }
+
+void TForm::applyBounds() { m_window->setOuterGeometry(boundsRect()); }
+
+QWidget *TForm::clientWidget() const { return m_client->viewport(); }
+
+QPoint TForm::scrollOffset() const
+{
+    return QPoint(m_client->horizontalScrollBar()->value(), m_client->verticalScrollBar()->value());
+}
+
+void TForm::clientChanged()
+{
+    updateScrollRange();
+    for (TControl *c : controls())
+        if (c->align() == TAlign::alNone)
+            c->setBounds(c->boundsRect());
+    alignControls();
+}
+
+void TForm::updateScrollRange()
+{
+    int right = 0, bottom = 0, docked_w = 0, docked_h = 0;
+    for (TControl *c : controls()) {
+        if (!c->visible())
+            continue;
+        switch (c->align()) {
+        case TAlign::alNone:
+            right = std::max(right, c->left() + c->width());
+            bottom = std::max(bottom, c->top() + c->height());
+            break;
+        case TAlign::alTop:
+        case TAlign::alBottom:
+            docked_h += c->height();
+            break;
+        case TAlign::alLeft:
+        case TAlign::alRight:
+            docked_w += c->width();
+            break;
+        case TAlign::alClient:
+            break;
+        }
+    }
+    const QSize view = m_client->viewport()->size();
+    const int hmax = m_autoScroll ? std::max(0, right + docked_w - view.width()) : 0;
+    const int vmax = m_autoScroll ? std::max(0, bottom + docked_h - view.height()) : 0;
+    m_client->horizontalScrollBar()->setRange(0, hmax);
+    m_client->horizontalScrollBar()->setPageStep(view.width());
+    m_client->verticalScrollBar()->setRange(0, vmax);
+    m_client->verticalScrollBar()->setPageStep(view.height());
+}
+
+namespace {
+std::function<int(const TFont &)> s_textHeightProbe;
+}
+
+int TForm::measureTextHeight(const TFont &font)
+{
+    if (s_textHeightProbe)
+        return s_textHeightProbe(font);
+    return QFontMetrics(font.toQFont()).height();
+}
+
+void TForm::setTextHeightProbeForTesting(std::function<int(const TFont &)> probe) { s_textHeightProbe = std::move(probe); }
+
+void TForm::CreateFromDescription()
+{
+    const QString resource = QString::fromLatin1(formClass().className()).toUpper();
+    QFile file(QStringLiteral(":/forms/") + resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EResNotFound(QStringLiteral("Resource %1 not found").arg(QString::fromLatin1(formClass().className())));
+    ReadDescription(file.readAll(), resource);
+}
+
+void TForm::ReadDescription(const QByteArray &json, const QString &source)
+{
+    FormReader reader(*this, source);
+    reader.read(json);
+    ScaleAtLoad();
+    reader.finishLoading();
+    DoCreate();
+}
+
+void TForm::ScaleAtLoad()
+{
+    const int ppi = Screen::pixelsPerInch();
+    if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch)
+        font().setHeight(int(std::lround(double(font().height()) * ppi / m_pixelsPerInch)));
+    if (m_textHeight <= 0)
+        return;
+    const int h = measureTextHeight(font());
+    if (h == m_textHeight)
+        return;
+    for (TControl *c : controls())
+        c->ChangeScale(h, m_textHeight);
+}
+
+void TForm::Loaded()
+{
+    TWinControl::Loaded();
+    applyTabChain();
+    if (TWinControl *first = firstTabStop(*this))
+        first->setFocus();
+    updateScrollRange();
+}
+
+void TForm::DoCreate()
+{
+    if (!m_onCreate)
+        return;
+    try {
+        m_onCreate(this);
+    } catch (...) {
+        if (Application)
+            Application->HandleException(std::current_exception());
+        else
+            throw;
+    }
+}
+
+static void collectTabChain(const TWinControl &parent, std::vector<TWinControl *> &out)
+{
+    for (TWinControl *c : parent.tabList()) {
+        out.push_back(c);
+        collectTabChain(*c, out);
+    }
+}
+
+std::vector<TWinControl *> TForm::tabChain() const
+{
+    std::vector<TWinControl *> chain;
+    collectTabChain(*this, chain);
+    return chain;
+}
+
+TWinControl *TForm::firstTabStop(const TWinControl &container)
+{
+    std::vector<TWinControl *> chain;
+    collectTabChain(container, chain);
+    for (TWinControl *c : chain) {
+        QWidget *w = c->focusWidget();
+        if (c->tabStop() && w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(container.widget()))
+            return c;
+    }
+    return nullptr;
+}
+
+void TForm::applyTabChain()
+{
+    QWidget *previous = nullptr;
+    for (TWinControl *c : tabChain()) {
+        QWidget *w = c->focusWidget();
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TForm::Show()
+{
+    m_window->show();
+}
+
+void TForm::ShowMaximized() { m_window->showMaximized(); }
+
+void TForm::ShowMinimizedWithoutActivation()
+{
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_window->showMinimized();
+}
+
+void TForm::Close() { m_window->close(); }

@@ -1,0 +1,150 @@
+#include "graphics.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+
+#include <cmath>
+
+const Identifiers<TColor> colorIdentifiers = {
+    {"clScrollBar", TColor::clScrollBar}, {"clBackground", TColor::clBackground},
+    {"clActiveCaption", TColor::clActiveCaption}, {"clInactiveCaption", TColor::clInactiveCaption},
+    {"clMenu", TColor::clMenu}, {"clWindow", TColor::clWindow}, {"clWindowFrame", TColor::clWindowFrame},
+    {"clMenuText", TColor::clMenuText}, {"clWindowText", TColor::clWindowText},
+    {"clCaptionText", TColor::clCaptionText}, {"clActiveBorder", TColor::clActiveBorder},
+    {"clInactiveBorder", TColor::clInactiveBorder}, {"clAppWorkSpace", TColor::clAppWorkSpace},
+    {"clHighlight", TColor::clHighlight}, {"clHighlightText", TColor::clHighlightText},
+    {"clBtnFace", TColor::clBtnFace}, {"clBtnShadow", TColor::clBtnShadow}, {"clGrayText", TColor::clGrayText},
+    {"clBtnText", TColor::clBtnText}, {"clInactiveCaptionText", TColor::clInactiveCaptionText},
+    {"clBtnHighlight", TColor::clBtnHighlight}, {"cl3DDkShadow", TColor::cl3DDkShadow},
+    {"cl3DLight", TColor::cl3DLight}, {"clInfoText", TColor::clInfoText}, {"clInfoBk", TColor::clInfoBk},
+    {"clBlack", TColor::clBlack}, {"clMaroon", TColor::clMaroon}, {"clGreen", TColor::clGreen},
+    {"clOlive", TColor::clOlive}, {"clNavy", TColor::clNavy}, {"clPurple", TColor::clPurple},
+    {"clTeal", TColor::clTeal}, {"clGray", TColor::clGray}, {"clSilver", TColor::clSilver},
+    {"clRed", TColor::clRed}, {"clLime", TColor::clLime}, {"clYellow", TColor::clYellow},
+    {"clBlue", TColor::clBlue}, {"clFuchsia", TColor::clFuchsia}, {"clAqua", TColor::clAqua},
+    {"clWhite", TColor::clWhite},
+};
+
+QColor toQColor(TColor color)
+{
+    // The "Windows Standard" scheme.
+    static const QRgb rgb[] = {
+        0xC0C0C0, 0x008080, 0x000080, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000,
+        0x000000, 0x000000, 0xFFFFFF, 0xC0C0C0, 0xC0C0C0, 0x808080,
+        0x000080, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000,
+        0xC0C0C0, 0xFFFFFF, 0x000000, 0xC0C0C0, 0x000000, 0xFFFFE1,
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080, 0xC0C0C0, 0xFF0000,
+        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+    };
+    return QColor(rgb[int(color)]);
+}
+
+QPalette classicPalette()
+{
+    QPalette p;
+    auto set = [&p](QPalette::ColorRole role, TColor c) { p.setColor(role, toQColor(c)); };
+    set(QPalette::Window, TColor::clBtnFace);
+    set(QPalette::WindowText, TColor::clWindowText);
+    set(QPalette::Base, TColor::clWindow);
+    set(QPalette::AlternateBase, TColor::clWindow);
+    set(QPalette::Text, TColor::clWindowText);
+    set(QPalette::Button, TColor::clBtnFace);
+    set(QPalette::ButtonText, TColor::clBtnText);
+    set(QPalette::Light, TColor::clBtnHighlight);
+    set(QPalette::Midlight, TColor::cl3DLight);
+    set(QPalette::Mid, TColor::clBtnShadow);
+    set(QPalette::Dark, TColor::clBtnShadow);
+    set(QPalette::Shadow, TColor::cl3DDkShadow);
+    set(QPalette::Highlight, TColor::clHighlight);
+    set(QPalette::HighlightedText, TColor::clHighlightText);
+    set(QPalette::ToolTipBase, TColor::clInfoBk);
+    set(QPalette::ToolTipText, TColor::clInfoText);
+    set(QPalette::BrightText, TColor::clWhite);
+    set(QPalette::PlaceholderText, TColor::clGrayText);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, toQColor(TColor::clGrayText));
+    return p;
+}
+
+namespace {
+int s_testPixelsPerInch = 0;
+QString s_pinnedFamily;
+}
+
+int Screen::pixelsPerInch()
+{
+    if (s_testPixelsPerInch)
+        return s_testPixelsPerInch;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        return int(std::lround(screen->logicalDotsPerInchY()));
+    return 96;
+}
+
+void Screen::setPixelsPerInchForTesting(int ppi) { s_testPixelsPerInch = ppi; }
+
+void PinnedFonts::install()
+{
+    if (!s_pinnedFamily.isEmpty())
+        return;
+    const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/layer/fonts/DejaVuSans.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/layer/fonts/DejaVuSans-Bold.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(regular);
+    s_pinnedFamily = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
+}
+
+QString PinnedFonts::familyFor(const QString &descriptionName)
+{
+    if (descriptionName.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
+        return s_pinnedFamily.isEmpty() ? QStringLiteral("DejaVu Sans") : s_pinnedFamily;
+    return descriptionName;
+}
+
+const PropertyTable &TFont::classProperties()
+{
+    static const PropertyTable table = Properties<TFont>()
+        .string("Name", &TFont::setName)
+        .integer("Height", &TFont::setHeight)
+        .integer("Size", &TFont::setSize)
+        .identifier("Color", &TFont::setColor, colorIdentifiers)
+        .identifier<TFontCharset>("Charset", &TFont::setCharset,
+                                  {{"DEFAULT_CHARSET", TFontCharset::DEFAULT_CHARSET},
+                                   {"ANSI_CHARSET", TFontCharset::ANSI_CHARSET},
+                                   {"RUSSIAN_CHARSET", TFontCharset::RUSSIAN_CHARSET},
+                                   {"OEM_CHARSET", TFontCharset::OEM_CHARSET},
+                                   {"SYMBOL_CHARSET", TFontCharset::SYMBOL_CHARSET}})
+        .set<TFontStyle>("Style", &TFont::setStyle,
+                         {{"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
+                          {"fsUnderline", TFontStyle::fsUnderline}, {"fsStrikeOut", TFontStyle::fsStrikeOut}})
+        .table();
+    return table;
+}
+
+static int mulDiv(int a, int b, int c) { return int(std::lround(double(a) * b / c)); }
+
+int TFont::size() const { return -mulDiv(m_height, 72, Screen::pixelsPerInch()); }
+
+void TFont::setSize(int points) { m_height = -mulDiv(points, Screen::pixelsPerInch(), 72); }
+
+QFont TFont::toQFont() const
+{
+    QFont f(PinnedFonts::familyFor(m_name));
+    int pixels = -m_height;
+    if (m_height > 0) {
+        // A cell height: take off the internal leading that this font has at that size.
+        QFont probe(f);
+        probe.setPixelSize(100);
+        QFontMetricsF m(probe);
+        pixels = std::max(1, int(std::lround(m_height * 100.0 / (m.ascent() + m.descent()))));
+    }
+    f.setPixelSize(std::max(1, pixels));
+    f.setBold(m_style & int(TFontStyle::fsBold));
+    f.setItalic(m_style & int(TFontStyle::fsItalic));
+    f.setUnderline(m_style & int(TFontStyle::fsUnderline));
+    f.setStrikeOut(m_style & int(TFontStyle::fsStrikeOut));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}

@@ -1,0 +1,68 @@
+// Colours and fonts as the form description names them, and their Qt counterparts.
+#pragma once
+
+#include "properties.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+// The classic system colours by name.
+enum class TColor {
+    clScrollBar, clBackground, clActiveCaption, clInactiveCaption, clMenu, clWindow, clWindowFrame,
+    clMenuText, clWindowText, clCaptionText, clActiveBorder, clInactiveBorder, clAppWorkSpace,
+    clHighlight, clHighlightText, clBtnFace, clBtnShadow, clGrayText, clBtnText,
+    clInactiveCaptionText, clBtnHighlight, cl3DDkShadow, cl3DLight, clInfoText, clInfoBk,
+    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver, clRed,
+    clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite,
+};
+extern const Identifiers<TColor> colorIdentifiers;
+QColor toQColor(TColor color);
+// The palette of the classic system colours that every control starts from.
+QPalette classicPalette();
+
+enum class TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum class TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET, RUSSIAN_CHARSET, OEM_CHARSET, SYMBOL_CHARSET };
+
+// The screen's resolution as the layer sees it; tests may pretend another one.
+namespace Screen {
+int pixelsPerInch();
+void setPixelsPerInchForTesting(int ppi); // 0 restores the real screen's
+}
+
+// Loads the fonts that the program ships with and maps description font names to them,
+// so that text measures the same on every machine.
+namespace PinnedFonts {
+void install();
+QString familyFor(const QString &descriptionName);
+}
+
+class TFont : public TPersistent {
+    LAYER_CLASS(TFont)
+public:
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    // Negative: character height in pixels without internal leading; positive: cell height.
+    int height() const { return m_height; }
+    void setHeight(int height) { m_height = height; }
+    // Size in points at the screen's resolution.
+    int size() const;
+    void setSize(int points);
+    int style() const { return m_style; }
+    void setStyle(int style) { m_style = style; }
+    TColor color() const { return m_color; }
+    void setColor(TColor color) { m_color = color; }
+    void setCharset(TFontCharset charset) { m_charset = charset; }
+    TFontCharset charset() const { return m_charset; }
+
+    QFont toQFont() const;
+    bool operator==(const TFont &) const = default;
+
+private:
+    QString m_name = QStringLiteral("MS Sans Serif");
+    int m_height = -11;
+    int m_style = 0;
+    TColor m_color = TColor::clWindowText;
+    TFontCharset m_charset = TFontCharset::DEFAULT_CHARSET;
+};

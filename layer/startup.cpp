@@ -1,0 +1,119 @@
+// Brings the layer up before the program's entry runs: Qt, the application object, and the
+// report of an error that nothing catches during start-up. Linked into programs only; tests
+// set the layer up themselves.
+#include "application.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Errors that escape an event handler are reported, and the loop carries on.
+class LayerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (Application)
+                Application->HandleException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+struct Layer {
+    int argc = 0;
+    std::vector<char *> argv;
+    std::unique_ptr<LayerApplication> qt;
+    std::unique_ptr<TApplication> application;
+    ~Layer()
+    {
+        application.reset();
+        qt.reset();
+    }
+};
+
+Layer &layer()
+{
+    static Layer instance;
+    return instance;
+}
+
+bool s_startingQt = false;
+QtMessageHandler s_previousHandler = nullptr;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
+        return;
+    }
+    const char *program = layer().argc > 0 ? layer().argv[0] : "program";
+    if (const char *slash = std::strrchr(program, '/'))
+        program = slash + 1;
+    if (s_startingQt) {
+        const char *display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "%s: cannot open the display%s%s%s: there is no window system to show the window on.\n",
+                     program, display ? " \"" : "", display ? display : "", display ? "\"" : " (DISPLAY is not set)");
+    }
+    std::fprintf(stderr, "%s: %s\n", program, qUtf8Printable(message));
+    std::fflush(stderr);
+    _exit(1);
+}
+
+[[noreturn]] void onTerminate()
+{
+    if (std::exception_ptr error = std::current_exception()) {
+        const QString module = Application ? Application->ExeName() : QString();
+        TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module),
+                                      MessageBoxRequest::Icon::Stop});
+    } else {
+        std::fputs("terminate called without an error\n", stderr);
+    }
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void startUp(int argc, char **argv, char **)
+{
+    Layer &l = layer();
+    // The toolkit options that carry the show request; they are not the program's.
+    ShowRequest show = ShowRequest::Normal;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "-iconic") == 0)
+            show = ShowRequest::MinimizedNoActivate;
+        else if (i > 0 && std::strcmp(argv[i], "-maximized") == 0)
+            show = ShowRequest::Maximized;
+        else
+            l.argv.push_back(argv[i]);
+    }
+    l.argc = int(l.argv.size());
+    l.argv.push_back(nullptr);
+
+    std::set_terminate(onTerminate);
+    s_previousHandler = qInstallMessageHandler(messageHandler);
+    // The form scales itself for the screen's text size; Qt must not scale on top of that.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    s_startingQt = true;
+    l.qt = std::make_unique<LayerApplication>(l.argc, l.argv.data());
+    s_startingQt = false;
+    setUpLayer();
+    l.application = std::make_unique<TApplication>(QCoreApplication::applicationFilePath(), show);
+    Application = l.application.get();
+}
+
+} // namespace
+
+// glibc passes the program's arguments to the functions in .init_array.
+[[gnu::used, gnu::section(".init_array")]] static void (*const s_startUp)(int, char **, char **) = &startUp;
