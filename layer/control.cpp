@@ -115,8 +115,13 @@ void TControl::applyColor()
 void TControl::setVisible(bool visible)
 {
     m_visible = visible;
+    applyVisible();
+}
+
+void TControl::applyVisible()
+{
     if (m_widget && m_parent)
-        m_widget->setVisible(visible);
+        m_widget->setVisible(m_visible);
 }
 
 static int scaled(int v, int m, int d) { return int(std::lround(double(v) * m / d)); }
@@ -137,8 +142,7 @@ void TControl::Loaded()
     fontChanged();
     applyColor();
     applyBounds();
-    if (m_widget && m_parent)
-        m_widget->setVisible(m_visible);
+    applyVisible();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -177,7 +181,7 @@ void TWinControl::insertControl(TControl *child)
         else
             w->lower();
         child->applyBounds();
-        w->setVisible(child->visible());
+        child->applyVisible();
     }
 }
 

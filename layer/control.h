@@ -72,6 +72,8 @@ protected:
     // Places the widget; the form shifts its children by its scroll position.
     virtual void applyBounds();
     virtual void applyColor();
+    // Shows or hides the widget as Visible says; a page of a page control leaves that to it.
+    virtual void applyVisible();
     // The palette role that Color paints.
     virtual QPalette::ColorRole colorRole() const { return QPalette::Window; }
     // Reads of the Font property mark the font as the control's own.

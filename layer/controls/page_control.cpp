@@ -123,6 +123,14 @@ void TTabSheet::setCaption(const QString &caption)
         pc->updateTab(this);
 }
 
+void TTabSheet::applyVisible()
+{
+    // The page control shows the current page; Visible decides whether the tab is there.
+    if (TPageControl *pc = pageControl())
+        if (const int i = pc->tabWidget()->indexOf(widget()); i >= 0)
+            pc->tabWidget()->setTabVisible(i, visible());
+}
+
 TPageControl *TTabSheet::pageControl() const { return dynamic_cast<TPageControl *>(parent()); }
 
 bool TTabSheet::canBeChildOf(const TWinControl &parent) const { return dynamic_cast<const TPageControl *>(&parent); }

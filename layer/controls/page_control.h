@@ -48,6 +48,7 @@ public:
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void applyBounds() override {}
+    void applyVisible() override;
 
 private:
     QString m_caption;

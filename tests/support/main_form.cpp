@@ -1,0 +1,30 @@
+#include "main_form.h"
+
+#include "application.h"
+
+#include <QTest>
+
+void MainFormDeleter::operator()(TForm1 *form) const
+{
+    if (Form1 == form)
+        Form1 = nullptr;
+    delete form;
+}
+
+MainFormPtr createMainForm()
+{
+    TForm1 *form = nullptr;
+    Application->CreateForm<TForm1>(form);
+    return MainFormPtr(form);
+}
+
+MainFormPtr showMainForm()
+{
+    MainFormPtr form = createMainForm();
+    form->Show();
+    QWidget *window = form->widget();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the main form's window did not become active");
+    return form;
+}
