@@ -6,6 +6,7 @@
 #include "controls/buttons.h"
 #include "controls/combo_box.h"
 #include "controls/edit.h"
+#include "controls/memo.h"
 #include "controls/group_box.h"
 #include "controls/image_list.h"
 #include "controls/label.h"
