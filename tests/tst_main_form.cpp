@@ -1,4 +1,5 @@
-// The main form as built from its embedded description: places, start state, focus.
+// The main form as built from its embedded description: the window, places, start state,
+// scrolling and docking on resizing, the status bar, focus order, page switching, scaling.
 #include "layer_test.h"
 #include "main_form.h"
 
@@ -6,34 +7,109 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
+namespace {
+
+QAbstractScrollArea *clientArea(TForm &form)
+{
+    return qobject_cast<QAbstractScrollArea *>(form.clientWidget()->parentWidget());
+}
+
+// The window's client area grows or shrinks to `size`, as when the user drags the frame;
+// returns once the scroll bars, which Qt shows and hides a moment later, have settled.
+void resizeClient(TForm &form, const QSize &size)
+{
+    QWidget *window = form.widget();
+    window->resize(size);
+    QAbstractScrollArea *area = clientArea(form);
+    QTRY_COMPARE(area->size(), size);
+    const auto settled = [](QScrollBar *bar) { return bar->isVisible() == (bar->maximum() > 0); };
+    QTRY_VERIFY(settled(area->horizontalScrollBar()) && settled(area->verticalScrollBar()));
+}
+
+} // namespace
+
 class tst_MainForm : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void frame();
+    void windowKind();
     void controlPlaces_data();
     void controlPlaces();
     void startState();
+    void scrollBarsAndDocking_data();
+    void scrollBarsAndDocking();
+    void scrolledContentLeavesStatusBarDocked();
+    void statusBar();
     void focusOrder();
+    void pageSwitching_data();
+    void pageSwitching();
+    void pageSwitchStartsNewPageAtFirstTabStop();
+    void scalingAtLoad_data();
+    void scalingAtLoad();
 };
+
+void tst_MainForm::cleanup()
+{
+    Screen::setPixelsPerInchForTesting(0);
+    TForm::setTextHeightProbeForTesting({});
+}
 
 void tst_MainForm::frame()
 {
     MainFormPtr form = showMainForm();
     QWidget *w = form->widget();
-    // Offscreen there is no window manager: the window itself is the outer size.
+    // The offscreen platform frames the window as a window manager would: the frame is the
+    // outer size.
     QCOMPARE(w->frameGeometry(), QRect(192, 118, 554, 439));
     QCOMPARE(w->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(form->font().height(), -11);
+    QCOMPARE(form->widget()->font().family(), PinnedFonts::familyFor(QStringLiteral("MS Sans Serif")));
     QCOMPARE(form->widget()->font().pixelSize(), 11);
-    QCOMPARE(QFontMetrics(form->widget()->font()).height(), 13);
+    // The design's text height: at 96 dpi the pinned font needs no scaling.
+    QCOMPARE(TForm::measureTextHeight(form->font()), 13);
 
     // The status bar is docked to the bottom of the client area over its full width.
     const QSize client = form->clientWidget()->size();
     QCOMPARE(form->StatusBar1->widget()->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+
+    // Classic colours: the face of the window, white fields.
+    QCOMPARE(form->clientWidget()->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(form->TabSheet2->widget()->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(form->TreeView1->treeWidget()->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(form->Memo1->textEdit()->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(form->TreeView1->treeWidget()->palette().color(QPalette::Text), QColor(Qt::black));
+    const QImage face = form->clientWidget()->grab(QRect(2, 2, 4, 4)).toImage();
+    QCOMPARE(face.pixelColor(1, 1), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(w->devicePixelRatioF(), 1.0);
+}
+
+void tst_MainForm::windowKind()
+{
+    MainFormPtr form = showMainForm();
+    QWidget *w = form->widget();
+    const Qt::WindowFlags flags = w->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+
+    // Sizeable both ways, well below the content's size and above it.
+    w->resize(200, 150);
+    QTRY_COMPARE(w->size(), QSize(200, 150));
+    w->resize(900, 700);
+    QTRY_COMPARE(w->size(), QSize(900, 700));
 }
 
 void tst_MainForm::controlPlaces_data()
@@ -66,6 +142,8 @@ void tst_MainForm::startState()
 {
     MainFormPtr form = showMainForm();
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
+    QCOMPARE(form->PageControl1->tabWidget()->currentWidget(), form->TabSheet2->widget());
+    QVERIFY(form->TabSheet2->widget()->isVisible());
     QCOMPARE(form->PageControl1->tabWidget()->tabText(0), QStringLiteral("Человек"));
     QCOMPARE(form->PageControl1->tabWidget()->tabText(1), QStringLiteral("Предприятие"));
 
@@ -89,12 +167,121 @@ void tst_MainForm::startState()
     QVERIFY(!form->CheckBox2->checked());
 }
 
+void tst_MainForm::scrollBarsAndDocking_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    // The thresholds: the page control's right edge, its bottom edge plus the status bar.
+    QTest::newRow("the design's client area") << QSize(546, 405) << false << false;
+    QTest::newRow("exactly the content") << QSize(537, 388) << false << false;
+    QTest::newRow("larger than the content") << QSize(800, 600) << false << false;
+    QTest::newRow("one pixel too narrow") << QSize(536, 500) << true << false;
+    QTest::newRow("one pixel too short") << QSize(700, 387) << false << true;
+    QTest::newRow("too narrow and too short") << QSize(300, 200) << true << true;
+}
+
+void tst_MainForm::scrollBarsAndDocking()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    MainFormPtr form = showMainForm();
+    resizeClient(*form, client);
+    QAbstractScrollArea *area = clientArea(*form);
+    QTRY_COMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
+    QTRY_COMPARE(area->verticalScrollBar()->isVisible(), vertical);
+
+    // The page control keeps its place and size; the status bar follows the bottom and width.
+    QCOMPARE(form->PageControl1->boundsRect(), QRect(8, 8, 529, 361));
+    QCOMPARE(form->PageControl1->widget()->geometry(), QRect(8, 8, 529, 361));
+    const QSize view = form->clientWidget()->size();
+    QCOMPARE(form->StatusBar1->widget()->geometry(), QRect(0, view.height() - 19, view.width(), 19));
+    const std::vector<QRect> panels = form->StatusBar1->panelRects();
+    QCOMPARE(int(panels.size()), 4);
+    // The fourth panel runs to the end of the bar, or is empty when the bar ends before it.
+    QCOMPARE(panels[3].left() + panels[3].width(), std::max(360, view.width()));
+}
+
+void tst_MainForm::scrolledContentLeavesStatusBarDocked()
+{
+    MainFormPtr form = showMainForm();
+    resizeClient(*form, QSize(700, 300));
+    QScrollBar *bar = clientArea(*form)->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    // The range is just what it takes to bring the page control's bottom above the bar.
+    QCOMPARE(bar->maximum(), 388 - form->clientWidget()->height());
+    bar->setValue(bar->maximum());
+    const QSize view = form->clientWidget()->size();
+    QCOMPARE(form->PageControl1->widget()->geometry(), QRect(8, 8 - bar->maximum(), 529, 361));
+    QCOMPARE(form->StatusBar1->widget()->geometry(), QRect(0, view.height() - 19, view.width(), 19));
+    QCOMPARE(form->PageControl1->widget()->geometry().bottom() + 1, form->StatusBar1->widget()->y());
+    // Back at the top, nothing is left shifted.
+    bar->setValue(0);
+    QCOMPARE(form->PageControl1->widget()->geometry(), QRect(8, 8, 529, 361));
+    QCOMPARE(form->PageControl1->boundsRect(), QRect(8, 8, 529, 361));
+}
+
+void tst_MainForm::statusBar()
+{
+    MainFormPtr form = showMainForm();
+    TStatusBar *bar = form->StatusBar1;
+    QCOMPARE(bar->height(), 19);
+    QVERIFY(!bar->simplePanel());
+    QCOMPARE(bar->align(), TAlign::alBottom);
+    // The system's status-bar font, not the form's.
+    QCOMPARE(bar->widget()->font(), QApplication::font());
+
+    for (const QSize client : {QSize(554, 439), QSize(800, 500), QSize(400, 439)}) {
+        resizeClient(*form, client);
+        const int width = bar->widget()->width();
+        QCOMPARE(width, form->clientWidget()->width());
+        const std::vector<QRect> rects = bar->panelRects();
+        QCOMPARE(int(rects.size()), 4);
+        // Each panel ends 2 pixels short of the next one's start, at 120, 240 and 360;
+        // the fourth one runs to the end of the bar whatever its own width says.
+        const int starts[] = {0, 120, 240, 360};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rects[std::size_t(i)].left(), starts[i]);
+            QCOMPARE(rects[std::size_t(i)].right() + 1, i < 3 ? starts[i + 1] - 2 : width);
+        }
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(bar->panels()[i].text().isEmpty());
+            QCOMPARE(bar->panels()[i].bevel(), TStatusPanelBevel::pbLowered);
+            QCOMPARE(bar->panels()[i].alignment(), TAlignment::taLeftJustify);
+        }
+    }
+
+    // Sunken panels: the top-left edge in the shadow colour, the bottom-right one light;
+    // their insides the face colour, nothing written.
+    resizeClient(*form, QSize(554, 439));
+    const QImage image = bar->widget()->grab().toImage();
+    const QColor shadow(0x80, 0x80, 0x80), light(Qt::white), face(0xC0, 0xC0, 0xC0);
+    QCOMPARE(image.pixelColor(10, 2), shadow);
+    QCOMPARE(image.pixelColor(0, 10), shadow);
+    QCOMPARE(image.pixelColor(10, 18), light);
+    QCOMPARE(image.pixelColor(117, 10), light);
+    QCOMPARE(image.pixelColor(130, 2), shadow);
+    QCOMPARE(image.pixelColor(120, 10), shadow);
+    for (int x = 2; x < 116; ++x)
+        for (int y = 4; y < 17; ++y)
+            QCOMPARE(image.pixelColor(x, y), face);
+
+    // The size grip sits in the bar's bottom-right corner.
+    const QList<QSizeGrip *> grips = bar->widget()->findChildren<QSizeGrip *>();
+    QCOMPARE(grips.size(), 1);
+    QVERIFY(grips[0]->isVisible());
+    QCOMPARE(grips[0]->geometry().bottomRight(), bar->widget()->rect().bottomRight());
+    resizeClient(*form, QSize(700, 450));
+    QTRY_COMPARE(grips[0]->geometry().bottomRight(), bar->widget()->rect().bottomRight());
+    QVERIFY(grips[0]->isVisible());
+}
+
 void tst_MainForm::focusOrder()
 {
     MainFormPtr form = showMainForm();
     QWidget *tabRow = form->PageControl1->tabWidget()->tabBar();
     QTRY_COMPARE(QApplication::focusWidget(), tabRow);
-    QWidget *window = form->widget();
     const QList<QWidget *> order = {form->TreeView1->treeWidget(), form->Memo1->textEdit(), tabRow};
     for (QWidget *next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -104,7 +291,160 @@ void tst_MainForm::focusOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), previous);
     }
-    Q_UNUSED(window);
+}
+
+void tst_MainForm::pageSwitching_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("focusMoves");
+    // Two pages: forwards and backwards both land on the person page, wrapping around.
+    QTest::newRow("Ctrl+Tab on the tab row keeps the focus there") << "tab row" << false << false;
+    QTest::newRow("Ctrl+Shift+Tab on the tab row keeps the focus there") << "tab row" << true << false;
+    QTest::newRow("Ctrl+Tab in the tree moves the focus to the new page") << "tree" << false << true;
+    QTest::newRow("Ctrl+Shift+Tab in the tree moves the focus to the new page") << "tree" << true << true;
+    QTest::newRow("Ctrl+Tab in the memo moves the focus to the new page") << "memo" << false << true;
+    QTest::newRow("Ctrl+Shift+Tab in the memo moves the focus to the new page") << "memo" << true << true;
+}
+
+void tst_MainForm::pageSwitching()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, backwards);
+    QFETCH(bool, focusMoves);
+    MainFormPtr form = showMainForm();
+    QWidget *tabRow = form->PageControl1->tabWidget()->tabBar();
+    QTRY_COMPARE(QApplication::focusWidget(), tabRow);
+    QWidget *start = from == "tree" ? form->TreeView1->treeWidget() : from == "memo" ? static_cast<QWidget *>(form->Memo1->textEdit()) : tabRow;
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    const QString memoText = form->Memo1->textEdit()->toPlainText();
+
+    if (backwards)
+        QTest::keyClick(start, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QTest::keyClick(start, Qt::Key_Tab, Qt::ControlModifier);
+
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
+    QVERIFY(form->TabSheet1->widget()->isVisible());
+    QVERIFY(!form->TabSheet2->widget()->isVisible());
+    TWinControl *first = TForm::firstTabStop(*form->TabSheet1);
+    QVERIFY(first);
+    QCOMPARE(QApplication::focusWidget(), focusMoves ? first->focusWidget() : tabRow);
+    // The key is used up by the switch: nothing typed, no node moved to.
+    QCOMPARE(form->Memo1->textEdit()->toPlainText(), memoText);
+    QCOMPARE(form->TreeView1->selected(), form->TreeView1->nodes()[0]);
+
+    // And back again, the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
+    QCOMPARE(QApplication::focusWidget(), focusMoves ? form->TreeView1->treeWidget() : tabRow);
+}
+
+void tst_MainForm::pageSwitchStartsNewPageAtFirstTabStop()
+{
+    MainFormPtr form = showMainForm();
+    QWidget *tabRow = form->PageControl1->tabWidget()->tabBar();
+    QTRY_COMPARE(QApplication::focusWidget(), tabRow);
+
+    // The memo had the focus on the enterprise page last; coming back starts at the tree.
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1->textEdit(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
+    QCOMPARE(QApplication::focusWidget(), form->TreeView1->treeWidget());
+
+    // A click on a tab takes the focus to the tab row, and there it stays.
+    form->Memo1->setFocus();
+    QTabBar *bar = form->PageControl1->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
+    QCOMPARE(QApplication::focusWidget(), tabRow);
+
+    // The tab row's own arrow keys switch pages and keep the focus on the tab row.
+    QTest::keyClick(tabRow, Qt::Key_Right);
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
+    QCOMPARE(QApplication::focusWidget(), tabRow);
+}
+
+void tst_MainForm::scalingAtLoad_data()
+{
+    QTest::addColumn<int>("pixelsPerInch");
+    QTest::addColumn<int>("probedHeight"); // 0: measure the real font
+    QTest::addColumn<int>("formFontHeight");
+    QTest::addColumn<int>("measuredHeight");
+    QTest::addColumn<QRect>("pageControl");
+    QTest::addColumn<QRect>("tree");
+    QTest::addColumn<QRect>("memo");
+    QTest::addColumn<QPoint>("labelPlace");
+    QTest::addColumn<int>("labelFontHeight");
+
+    const QRect pc(8, 8, 529, 361), tree(16, 48, 209, 233), memo(280, 48, 225, 241);
+    // Edges multiplied by 16/13 and rounded; sizes follow from the edges.
+    const QRect pc16(10, 10, 651, 444), tree16(20, 59, 257, 287), memo16(345, 59, 277, 297);
+    QTest::newRow("96 dpi, standard font: nothing scaled") << 96 << 0 << -11 << 13 << pc << tree << memo << QPoint(80, 24) << -16;
+    // 120 dpi: -11 becomes -14, and the pinned font's "0" is 16 pixels high at 14 pixels.
+    // An own font of -16 is 10 points at 120 dpi, 12 points after scaling, so -20.
+    QTest::newRow("120 dpi, the pinned font") << 120 << 0 << -14 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20;
+    // A large font at 96 dpi: the same factor; -16 is 12 points, 15 after scaling, so -20.
+    QTest::newRow("96 dpi, text 16 pixels high") << 96 << 16 << -11 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20;
+    QTest::newRow("120 dpi, text 13 pixels high: only the font adapts") << 120 << 13 << -14 << 13 << pc << tree << memo << QPoint(80, 24) << -16;
+}
+
+void tst_MainForm::scalingAtLoad()
+{
+    QFETCH(int, pixelsPerInch);
+    QFETCH(int, probedHeight);
+    QFETCH(int, formFontHeight);
+    QFETCH(int, measuredHeight);
+    QFETCH(QRect, pageControl);
+    QFETCH(QRect, tree);
+    QFETCH(QRect, memo);
+    QFETCH(QPoint, labelPlace);
+    QFETCH(int, labelFontHeight);
+
+    Screen::setPixelsPerInchForTesting(pixelsPerInch);
+    QList<int> probedFonts;
+    if (probedHeight)
+        TForm::setTextHeightProbeForTesting([&](const TFont &font) {
+            probedFonts << font.height();
+            return probedHeight;
+        });
+    MainFormPtr form = showMainForm();
+
+    QCOMPARE(form->font().height(), formFontHeight);
+    if (probedHeight)
+        QCOMPARE(probedFonts, QList<int>{formFontHeight}); // measured once, in the adapted font
+    QCOMPARE(TForm::measureTextHeight(form->font()), measuredHeight);
+    QCOMPARE(form->PageControl1->boundsRect(), pageControl);
+    QCOMPARE(form->PageControl1->widget()->geometry(), pageControl);
+    QCOMPARE(form->TreeView1->boundsRect(), tree);
+    QCOMPARE(form->Memo1->boundsRect(), memo);
+    QCOMPARE(form->Label7->boundsRect().topLeft(), labelPlace);
+    QCOMPARE(form->Label7->font().height(), labelFontHeight);
+    QVERIFY(form->Label7->font().style() & int(TFontStyle::fsBold));
+    QCOMPARE(form->Label7->widget()->font().pixelSize(), -labelFontHeight);
+    // Controls without a font of their own show the form's.
+    QCOMPARE(form->TreeView1->treeWidget()->font().pixelSize(), -formFontHeight);
+    QCOMPARE(form->Memo1->textEdit()->font().pixelSize(), -formFontHeight);
+
+    // The window keeps its place and outer size; the status bar its height and font.
+    QCOMPARE(form->widget()->frameGeometry(), QRect(192, 118, 554, 439));
+    QCOMPARE(form->StatusBar1->height(), 19);
+    QCOMPARE(form->StatusBar1->widget()->height(), 19);
+    QCOMPARE(form->StatusBar1->widget()->font(), QApplication::font());
+    const QSize view = form->clientWidget()->size();
+    QCOMPARE(form->StatusBar1->widget()->geometry(), QRect(0, view.height() - 19, view.width(), 19));
+
+    // The content outgrows the window only when it was scaled.
+    const bool scaled = pageControl != QRect(8, 8, 529, 361);
+    QAbstractScrollArea *area = clientArea(*form);
+    QTRY_COMPARE(area->horizontalScrollBar()->isVisible(), scaled);
+    QTRY_COMPARE(area->verticalScrollBar()->isVisible(), scaled);
+    if (scaled) {
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 661 - view.width());
+        QCOMPARE(area->verticalScrollBar()->maximum(), 454 + 19 - view.height());
+    }
 }
 
 LAYER_TEST_MAIN(tst_MainForm)

@@ -2,9 +2,12 @@
 
 #include "../exceptions.h"
 
+#include <QColor>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 const PropertyTable &TImageList::classProperties()
 {
@@ -15,6 +18,41 @@ const PropertyTable &TImageList::classProperties()
         .table();
     return table;
 }
+
+namespace {
+
+// The sixteen colours that every screen of the classic palette shows without dithering.
+constexpr QRgb classicColours[] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// What is wrong with a picture's pixels, or an empty text: each pixel is either masked or
+// of one of the classic colours, and some are masked, since the mask alone gives the
+// picture its transparent background.
+QString pixelProblem(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    bool masked = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 0) {
+                masked = true;
+                continue;
+            }
+            const QRgb colour = pixel & 0xFFFFFF;
+            if (qAlpha(pixel) != 255 || std::find(std::begin(classicColours), std::end(classicColours), colour) == std::end(classicColours))
+                return QStringLiteral("pixel %1, %2 has the colour %3, not one of the 16 classic colours")
+                    .arg(x).arg(y).arg(QColor::fromRgba(pixel).name(qAlpha(pixel) == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper());
+        }
+    }
+    if (!masked)
+        return QStringLiteral("has no transparent pixel: a picture needs its mask");
+    return {};
+}
+
+} // namespace
 
 QPixmap TImageList::picture(int index) const
 {
@@ -41,6 +79,8 @@ void TImageList::Loaded()
         if (image.width() != m_width || image.height() != m_height)
             throw EReadError(where + QStringLiteral("is %1 x %2, not %3 x %4")
                                          .arg(image.width()).arg(image.height()).arg(m_width).arg(m_height));
+        if (const QString problem = pixelProblem(image); !problem.isEmpty())
+            throw EReadError(where + problem);
         m_images.push_back(QPixmap::fromImage(image));
     }
 }

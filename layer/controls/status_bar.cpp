@@ -21,7 +21,22 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { updateGrip(); }
+    bool event(QEvent *e) override
+    {
+        // Whether the bar reaches the window's corner changes when it moves as well, as it
+        // does when the window's scroll bars come and go.
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            updateGrip();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(e);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

@@ -1,0 +1,261 @@
+// The department pictures: the files themselves, the picture list that loads and checks
+// them, and the tree that draws them with their masks.
+#include "exceptions.h"
+#include "layer_test.h"
+#include "main_form.h"
+
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QStringList pictureNames = {"flask", "microchip", "hardhat", "globe", "gear",
+                                  "coin", "handshake", "ship", "city", "dish"};
+
+const QList<QRgb> classicColours = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+QImage pictureFile(const QString &name)
+{
+    return QImage(QStringLiteral(":/pictures/%1.xpm").arg(name)).convertToFormat(QImage::Format_ARGB32);
+}
+
+QTreeWidgetItem *itemAt(TForm1 &form, int index) { return form.TreeView1->nodes()[std::size_t(index)]->item(); }
+
+// Where a row's picture is drawn within the tree's viewport: at the start of the item,
+// centred in the row's height.
+QRect pictureRect(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    const QRect row = tree->visualItemRect(item);
+    return QRect(row.left(), row.top() + (row.height() - 16) / 2, 16, 16);
+}
+
+// Every pixel of `area` in `grabbed` is the picture's where its mask is set and the
+// background where it is clear; a null picture means background only.
+void compareDrawnPicture(const QImage &grabbed, const QRect &area, const QImage &picture, const QColor &background)
+{
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb expected = picture.isNull() || qAlpha(picture.pixel(x, y)) == 0 ? background.rgb() : picture.pixel(x, y);
+            const QRgb drawn = grabbed.pixel(area.left() + x, area.top() + y);
+            if ((drawn & 0xFFFFFF) != (expected & 0xFFFFFF))
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is %3, not %4")
+                                     .arg(x).arg(y).arg(QColor(drawn).name(), QColor(expected).name())));
+        }
+    }
+}
+
+QByteArray fixtureWithPictures(const QStringList &pictures)
+{
+    QString list;
+    for (const QString &p : pictures)
+        list += (list.isEmpty() ? "\"" : ", \"") + p + "\"";
+    return QStringLiteral(R"({"class": "TForm", "name": "Fixture", "children": [
+        {"class": "TImageList", "name": "ImageList1",
+         "properties": {"Width": 16, "Height": 16, "Pictures": [%1]}}]})")
+        .arg(list)
+        .toUtf8();
+}
+
+} // namespace
+
+class tst_Pictures : public QObject {
+    Q_OBJECT
+private slots:
+    void pictureFiles_data();
+    void pictureFiles();
+    void imageList();
+    void treeDrawsPictures_data();
+    void treeDrawsPictures();
+    void pictureIndices_data();
+    void pictureIndices();
+    void brokenPicture_data();
+    void brokenPicture();
+};
+
+void tst_Pictures::pictureFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    // Colours a person needs to recognise the subject.
+    QTest::addColumn<QList<QRgb>>("subjectColours");
+    const QList<QList<QRgb>> subjects = {
+        {0x0000FF, 0xC0C0C0},           // a flask with blue liquid
+        {0x000000, 0xFFFF00},           // a black microchip with gold pins
+        {0xFFFF00, 0xFFFFFF},           // a hand holding a yellow hard hat
+        {0x0000FF, 0x808000, 0x808080}, // the globe in a grey square
+        {0xC0C0C0, 0x808080},           // a grey gear wheel
+        {0xFFFF00, 0x808000},           // a gold coin
+        {0x0000FF, 0xFFFF00},           // a handshake: a blue sleeve, a yellow-checked cuff
+        {0xFF0000, 0x008080, 0x00FFFF}, // a ship with a red flag on a teal sea
+        {0x000000, 0x808080, 0x0000FF}, // a night city
+        {0xC0C0C0, 0x0000FF},           // a satellite dish on blue
+    };
+    for (int i = 0; i < pictureNames.size(); ++i)
+        QTest::addRow("%d %s", i, qPrintable(pictureNames[i]))
+            << QStringLiteral(":/pictures/%1.xpm").arg(pictureNames[i]) << QSize(16, 16) << subjects[i];
+    QTest::newRow("application icon") << QStringLiteral(":/MAINICON") << QSize(32, 32) << QList<QRgb>{};
+}
+
+void tst_Pictures::pictureFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    QFETCH(QList<QRgb>, subjectColours);
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), size);
+    int masked = 0, opaque = 0;
+    QList<QRgb> used;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 0) {
+                ++masked;
+                continue;
+            }
+            QCOMPARE(qAlpha(pixel), 255);
+            const QRgb colour = pixel & 0xFFFFFF;
+            QVERIFY2(classicColours.contains(colour), qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(QColor(colour).name())));
+            if (!used.contains(colour))
+                used << colour;
+            ++opaque;
+        }
+    }
+    QVERIFY(masked > 0);
+    QVERIFY(opaque > 0);
+    for (QRgb colour : subjectColours)
+        QVERIFY2(used.contains(colour), qPrintable(QColor(colour).name()));
+}
+
+void tst_Pictures::imageList()
+{
+    MainFormPtr form = createMainForm();
+    TImageList *list = form->ImageList1;
+    QCOMPARE(list->width(), 16);
+    QCOMPARE(list->height(), 16);
+    QCOMPARE(list->count(), 10);
+    QCOMPARE(list->pictureNames(), pictureNames);
+    QCOMPARE(form->TreeView1->images(), list);
+    // Filled while the form is built, before anything is shown.
+    QVERIFY(!form->widget()->isVisible());
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(list->picture(i).toImage().convertToFormat(QImage::Format_ARGB32), pictureFile(pictureNames[i]));
+    QVERIFY(list->picture(-1).isNull());
+    QVERIFY(list->picture(10).isNull());
+}
+
+void tst_Pictures::treeDrawsPictures_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("focused");
+    const char *texts[] = {"Управляющий", "Директор", "Бухгалтер", "Производственный", "Конструктор",
+                           "Инженер", "Программист", "Вспомогательный", "Повар", "Шофер"};
+    for (int i = 0; i < 10; ++i) {
+        QTest::addRow("%s, normal", texts[i]) << i << false << false;
+        QTest::addRow("%s, selected in the focused tree", texts[i]) << i << true << true;
+        QTest::addRow("%s, selected without focus", texts[i]) << i << true << false;
+    }
+}
+
+void tst_Pictures::treeDrawsPictures()
+{
+    QFETCH(int, node);
+    QFETCH(bool, selected);
+    QFETCH(bool, focused);
+    MainFormPtr form = showMainForm();
+    QTreeWidget *tree = form->TreeView1->treeWidget();
+    QTreeWidgetItem *item = itemAt(*form, node);
+    // The first node is selected at start; a row that is to be drawn normally gets another
+    // node selected instead.
+    tree->setCurrentItem(selected ? item : itemAt(*form, node == 9 ? 8 : 9));
+    if (focused)
+        tree->setFocus();
+    QTRY_COMPARE(tree->hasFocus(), focused);
+    QCOMPARE(item->isSelected(), selected);
+
+    const QImage grabbed = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect area = pictureRect(tree, item);
+    const QColor background = tree->palette().color(QPalette::Base);
+    QCOMPARE(background, QColor(Qt::white));
+    compareDrawnPicture(grabbed, area, pictureFile(pictureNames[node]), background);
+
+    // Only the text is highlighted: the gap between picture and text keeps the background,
+    // the text's own rectangle has the highlight colour, the classic face colour without focus.
+    const int y = tree->visualItemRect(item).top() + 1;
+    QCOMPARE(grabbed.pixelColor(area.right() + 1, y), background);
+    const QColor textFill = !selected ? background : focused ? QColor(0x00, 0x00, 0x80) : QColor(0xC0, 0xC0, 0xC0);
+    QCOMPARE(grabbed.pixelColor(area.right() + 4, y), textFill);
+}
+
+void tst_Pictures::pictureIndices_data()
+{
+    QTest::addColumn<int>("imageIndex");
+    QTest::addColumn<int>("selectedIndex");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("drawn"); // -1: no picture
+    QTest::newRow("a normal node shows its ImageIndex") << 2 << 7 << false << 2;
+    QTest::newRow("a selected node shows its SelectedIndex") << 2 << 7 << true << 7;
+    QTest::newRow("ImageIndex -1 draws no picture") << -1 << 7 << false << -1;
+    QTest::newRow("SelectedIndex -1 draws no picture") << 2 << -1 << true << -1;
+}
+
+void tst_Pictures::pictureIndices()
+{
+    QFETCH(int, imageIndex);
+    QFETCH(int, selectedIndex);
+    QFETCH(bool, selected);
+    QFETCH(int, drawn);
+    MainFormPtr form = showMainForm();
+    QTreeWidget *tree = form->TreeView1->treeWidget();
+    TTreeNode *node = form->TreeView1->nodes()[5];
+    node->setImageIndex(imageIndex);
+    node->setSelectedIndex(selectedIndex);
+    tree->setCurrentItem(selected ? node->item() : itemAt(*form, 0));
+
+    const QImage grabbed = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    compareDrawnPicture(grabbed, pictureRect(tree, node->item()), drawn < 0 ? QImage() : pictureFile(pictureNames[drawn]),
+                        tree->palette().color(QPalette::Base));
+    // Without a picture the text stays where it was: the list's pictures all take room.
+    const QImage text = grabbed.copy(tree->visualItemRect(node->item()).adjusted(18, 0, 0, 0));
+    QVERIFY(std::any_of(reinterpret_cast<const QRgb *>(text.constBits()),
+                        reinterpret_cast<const QRgb *>(text.constBits()) + text.width() * text.height(),
+                        [](QRgb p) { return (p & 0xFFFFFF) == 0; }));
+}
+
+void tst_Pictures::brokenPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("message");
+    const QString where = QStringLiteral("Error reading Fixture.ImageList1.Pictures[1] ");
+    QTest::newRow("wrong size") << "broken-size" << where + "\"broken-size\": is 15 x 16, not 16 x 16";
+    QTest::newRow("a colour outside the sixteen")
+        << "broken-colour" << where + "\"broken-colour\": pixel 3, 5 has the colour #123456, not one of the 16 classic colours";
+    QTest::newRow("no transparent pixel") << "broken-opaque" << where + "\"broken-opaque\": has no transparent pixel: a picture needs its mask";
+    QTest::newRow("unreadable") << "broken-unreadable" << where + "\"broken-unreadable\": cannot be read: ";
+    QTest::newRow("missing") << "no-such-picture" << where + "\"no-such-picture\": cannot be read: ";
+    QTest::newRow("not a plain name") << "../flask" << where + "\"../flask\": not a picture name (letters, digits, - and _ only)";
+}
+
+void tst_Pictures::brokenPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, message);
+    auto form = std::make_unique<TForm>(nullptr);
+    try {
+        form->ReadDescription(fixtureWithPictures({"flask", picture}), QStringLiteral("FIXTURE"));
+        QFAIL("the description was read");
+    } catch (const EReadError &e) {
+        // The reader's own words follow where it could not read the file.
+        if (message.endsWith(QLatin1String(": ")))
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+        else
+            QCOMPARE(e.message(), message);
+    }
+}
+
+LAYER_TEST_MAIN(tst_Pictures)
+#include "tst_pictures.moc"
