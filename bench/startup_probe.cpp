@@ -1,0 +1,327 @@
+// Measures how a program starts and stops on an X display, against a baseline program.
+//
+// For each run the probe launches the program and watches the display from outside, as a
+// second client: the moment its top-level window is mapped (MapNotify on the root window),
+// the moment the first drawing reaches that window after the map (the DAMAGE extension
+// reports every change to the window's pixels, so this is the first frame the user could
+// see), then it asks the window to close as a window manager would (WM_DELETE_WINDOW) and
+// times how long the process takes to exit. Peak resident memory comes from wait4's rusage.
+//
+// Runs of the program and of the baseline are interleaved (A B, B A, A B, ...) so that drift
+// of a shared machine falls on both alike, and each ratio is taken pair by pair.
+//
+// usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] PROGRAM BASELINE
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+[[noreturn]] void die(const char *what)
+{
+    std::fprintf(stderr, "startup_probe: %s\n", what);
+    std::exit(2);
+}
+
+struct Sample {
+    double mapped = 0;    // ms from exec to the window's MapNotify
+    double painted = 0;   // ms from exec to the first damage after the map
+    double closing = 0;   // ms from the close request to the process's exit
+    double rssMiB = 0;    // peak resident set, MiB
+};
+
+struct Display {
+    xcb_connection_t *conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0;
+    uint8_t damageEvent = 0;
+
+    void open()
+    {
+        conn = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(conn))
+            die("cannot connect to the X display (is DISPLAY set?)");
+        root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_damage_id);
+        if (!ext || !ext->present)
+            die("the X server has no DAMAGE extension");
+        damageEvent = ext->first_event;
+        free(xcb_damage_query_version_reply(conn, xcb_damage_query_version(conn, 1, 1), nullptr));
+
+        wmProtocols = atom("WM_PROTOCOLS");
+        wmDeleteWindow = atom("WM_DELETE_WINDOW");
+
+        // Top-level windows are children of the root: their creation and mapping show here.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(conn);
+    }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        if (!r)
+            die("cannot intern an atom");
+        const xcb_atom_t a = r->atom;
+        free(r);
+        return a;
+    }
+
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = window;
+        ev.type = wmProtocols;
+        ev.data.data32[0] = wmDeleteWindow;
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+        xcb_flush(conn);
+    }
+};
+
+bool s_verbose = false;
+int s_settleMs = 300;
+
+pid_t launch(const std::vector<char *> &argv)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        die("fork failed");
+    if (pid == 0) {
+        if (!s_verbose) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `timeoutMs` for an X event or the process's exit; returns the event or null.
+xcb_generic_event_t *nextEvent(Display &d, int pidfd, double deadline, bool *exited)
+{
+    for (;;) {
+        if (xcb_generic_event_t *e = xcb_poll_for_event(d.conn))
+            return e;
+        if (xcb_connection_has_error(d.conn))
+            die("the X connection broke");
+        const double left = deadline - now();
+        if (left <= 0)
+            return nullptr;
+        pollfd fds[2] = {{xcb_get_file_descriptor(d.conn), POLLIN, 0}, {pidfd, POLLIN, 0}};
+        if (poll(fds, 2, int(std::ceil(left))) < 0 && errno != EINTR)
+            die("poll failed");
+        if (fds[1].revents & POLLIN) {
+            *exited = true;
+            return nullptr;
+        }
+    }
+}
+
+bool measure(Display &d, const std::vector<char *> &argv, Sample &s)
+{
+    std::vector<std::pair<xcb_window_t, xcb_damage_damage_t>> created;
+    xcb_window_t window = 0;
+    double painted = -1, lastDamage = 0;
+
+    const double start = now();
+    const pid_t pid = launch(argv);
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        die("pidfd_open failed (Linux 5.3 or later is needed)");
+
+    bool exited = false, ok = true;
+    double deadline = start + 20000;
+    // Until the first paint, then until the window has been quiet for the settle time.
+    for (;;) {
+        const double wait = painted < 0 ? deadline : std::min(deadline, lastDamage + s_settleMs);
+        xcb_generic_event_t *e = nextEvent(d, pidfd, wait, &exited);
+        if (!e) {
+            if (exited || painted < 0) {
+                std::fprintf(stderr, "startup_probe: %s %s before its first paint\n", argv[0],
+                             exited ? "exited" : "timed out");
+                ok = false;
+            }
+            break;
+        }
+        const double t = now();
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (c->parent == d.root) {
+                const xcb_damage_damage_t damage = xcb_generate_id(d.conn);
+                xcb_damage_create(d.conn, damage, c->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+                xcb_flush(d.conn);
+                created.emplace_back(c->window, damage);
+            }
+        } else if (type == XCB_MAP_NOTIFY) {
+            auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            if (!window && !m->override_redirect &&
+                std::any_of(created.begin(), created.end(), [&](auto &p) { return p.first == m->window; })) {
+                window = m->window;
+                s.mapped = t - start;
+            }
+        } else if (type == d.damageEvent + XCB_DAMAGE_NOTIFY) {
+            auto *n = reinterpret_cast<xcb_damage_notify_event_t *>(e);
+            if (window && n->drawable == window) {
+                if (painted < 0) {
+                    painted = t;
+                    s.painted = t - start;
+                }
+                lastDamage = t;
+            }
+        }
+        free(e);
+    }
+
+    rusage usage{};
+    int status = 0;
+    if (ok) {
+        const double closeAt = now();
+        d.askToClose(window);
+        for (;;) {
+            xcb_generic_event_t *e = nextEvent(d, pidfd, closeAt + 5000, &exited);
+            if (exited)
+                break;
+            if (!e) {
+                std::fprintf(stderr, "startup_probe: %s did not exit within 5 s of the close request\n", argv[0]);
+                ok = false;
+                break;
+            }
+            free(e);
+        }
+        s.closing = now() - closeAt;
+    }
+    if (!ok)
+        kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &usage);
+    close(pidfd);
+    if (ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        std::fprintf(stderr, "startup_probe: %s ended with status %d\n", argv[0], status);
+        ok = false;
+    }
+    s.rssMiB = double(usage.ru_maxrss) / 1024.0;
+    // Damage objects go with their windows; drain what is left of this run.
+    while (xcb_generic_event_t *e = xcb_poll_for_event(d.conn))
+        free(e);
+    return ok;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 15, warmup = 2;
+    std::vector<char *> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--warmup" && i + 1 < argc)
+            warmup = std::atoi(argv[++i]);
+        else if (a == "--settle" && i + 1 < argc)
+            s_settleMs = std::atoi(argv[++i]);
+        else if (a == "--verbose")
+            s_verbose = true;
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() != 2 || runs < 1) {
+        std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] PROGRAM BASELINE\n");
+        return 2;
+    }
+    const std::vector<char *> program = {args[0], nullptr}, baseline = {args[1], nullptr};
+
+    Display d;
+    d.open();
+    Sample scratch;
+    for (int i = 0; i < warmup; ++i)
+        if (!measure(d, program, scratch) || !measure(d, baseline, scratch))
+            return 1;
+
+    std::vector<Sample> a(static_cast<std::size_t>(runs)), b(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        const bool programFirst = i % 2 == 0;
+        if (!measure(d, programFirst ? program : baseline, programFirst ? a[i] : b[i]) ||
+            !measure(d, programFirst ? baseline : program, programFirst ? b[i] : a[i]))
+            return 1;
+        if (s_verbose)
+            std::fprintf(stderr, "run %2d: program %.1f/%.1f/%.2f ms %.1f MiB, baseline %.1f/%.1f/%.2f ms %.1f MiB\n", i + 1,
+                         a[i].mapped, a[i].painted, a[i].closing, a[i].rssMiB, b[i].mapped, b[i].painted, b[i].closing,
+                         b[i].rssMiB);
+    }
+
+    struct Row {
+        const char *name;
+        double Sample::*field;
+        const char *unit;
+        double maxRatio;   // 0: no ratio target
+        double maxValue;   // 0: no absolute target
+    };
+    const Row rows[] = {
+        {"exec to mapped", &Sample::mapped, "ms", 0, 0},
+        {"exec to first paint", &Sample::painted, "ms", 1.15, 0},
+        {"close to exit", &Sample::closing, "ms", 0, 20},
+        {"peak RSS", &Sample::rssMiB, "MiB", 1.15, 0},
+    };
+    std::printf("%d runs each, interleaved; medians; ratio = median of program/baseline per pair\n", runs);
+    std::printf("%-22s %10s %10s %8s  %s\n", "", "program", "baseline", "ratio", "target");
+    bool met = true;
+    for (const Row &r : rows) {
+        std::vector<double> pa, pb, ratio;
+        for (int i = 0; i < runs; ++i) {
+            pa.push_back(a[i].*r.field);
+            pb.push_back(b[i].*r.field);
+            ratio.push_back(b[i].*r.field > 0 ? a[i].*r.field / (b[i].*r.field) : 0);
+        }
+        const double ma = median(pa), mb = median(pb), mr = median(ratio);
+        char target[64] = "";
+        if (r.maxRatio > 0) {
+            std::snprintf(target, sizeof target, "<= %.2fx: %s", r.maxRatio, mr <= r.maxRatio ? "met" : "OVER");
+            met = met && mr <= r.maxRatio;
+        } else if (r.maxValue > 0) {
+            std::snprintf(target, sizeof target, "< %.0f %s: %s", r.maxValue, r.unit, ma < r.maxValue ? "met" : "OVER");
+            met = met && ma < r.maxValue;
+        }
+        std::printf("%-22s %7.1f %-3s %6.1f %-3s %7.3fx  %s\n", r.name, ma, r.unit, mb, r.unit, mr, target);
+    }
+    std::printf("targets: %s\n", met ? "all met" : "not all met");
+    return 0;
+}
