@@ -1,0 +1,65 @@
+// The real program's main window: it opens at its designed place and size, and a close
+// request from the user ends the program with exit code 0 and a clean tear-down.
+#include "program_process.h"
+#include "x_server.h"
+
+#include <QTest>
+
+constexpr quint32 XK_Alt_L = 0xffe9;
+constexpr quint32 XK_F4 = 0xffc1;
+
+enum class CloseBy { CloseRequest, AltF4 };
+
+class e2e_MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAtItsPlaceAndCloses_data();
+    void opensAtItsPlaceAndCloses();
+};
+
+void e2e_MainWindow::opensAtItsPlaceAndCloses_data()
+{
+    QTest::addColumn<XServer::WindowManager>("wm");
+    QTest::addColumn<CloseBy>("closeBy");
+    // Without a window manager the window is the outer size; with one, window and frame
+    // together are.
+    QTest::newRow("no window manager, close request") << XServer::WindowManager::None << CloseBy::CloseRequest;
+    QTest::newRow("openbox, close request") << XServer::WindowManager::Openbox << CloseBy::CloseRequest;
+    QTest::newRow("openbox, Alt+F4") << XServer::WindowManager::Openbox << CloseBy::AltF4;
+}
+
+void e2e_MainWindow::opensAtItsPlaceAndCloses()
+{
+    QFETCH(XServer::WindowManager, wm);
+    QFETCH(CloseBy, closeBy);
+    XServer x;
+    QVERIFY2(x.start(wm), qPrintable(x.error()));
+    ProgramProcess program;
+    QVERIFY(program.start(programPath(), {}, x.display()));
+
+    xcb_window_t window = 0;
+    const bool mapped = x.waitFor([&] {
+        window = x.findWindow(QStringLiteral("Form1"));
+        return window && x.isViewable(window);
+    });
+    QVERIFY2(mapped, qPrintable(program.standardError()));
+
+    const QRect designed(192, 118, 554, 439);
+    // A window manager frames the window after it maps; the program then keeps its outer size.
+    x.waitFor([&] { return x.outerGeometry(window) == designed; }, 10000);
+    QCOMPARE(x.outerGeometry(window), designed);
+    QVERIFY(x.hasAtom(window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    if (wm == XServer::WindowManager::Openbox)
+        QVERIFY(x.waitFor([&] { return x.activeWindow() == window; }, 10000));
+
+    if (closeBy == CloseBy::AltF4)
+        QVERIFY(x.pressKeys({XK_Alt_L, XK_F4}));
+    else
+        x.sendCloseRequest(window);
+    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
+    const QString failure = program.unexpectedEnd(0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+QTEST_GUILESS_MAIN(e2e_MainWindow)
+#include "e2e_main_window.moc"

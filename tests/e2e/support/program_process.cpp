@@ -1,0 +1,80 @@
+// Runs the program under test and keeps what it says on standard error.
+#include "program_process.h"
+#include "x_server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTest>
+
+ProgramProcess::ProgramProcess()
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+}
+
+ProgramProcess::~ProgramProcess()
+{
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool ProgramProcess::start(const QString &executable, const QStringList &arguments, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XAUTHORITY",
+                             "RESOURCE_NAME", "DESKTOP_STARTUP_ID"})
+        env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    m_process.setProcessEnvironment(env);
+    m_process.start(executable, arguments);
+    return m_process.waitForStarted(kWindowTimeoutMs);
+}
+
+bool ProgramProcess::waitForExit(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (running() && !deadline.hasExpired()) {
+        m_process.waitForFinished(20);
+        QCoreApplication::processEvents();
+    }
+    return !running();
+}
+
+QString ProgramProcess::standardError()
+{
+    m_stderr += m_process.readAllStandardError();
+    return QString::fromUtf8(m_stderr);
+}
+
+QString ProgramProcess::unexpectedEnd(int code)
+{
+    if (running())
+        return QStringLiteral("the program is still running; standard error:\n") + standardError();
+    if (exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program was killed by a signal; standard error:\n") + standardError();
+    if (exitCode() != code)
+        return QStringLiteral("exit code %1 instead of %2; standard error:\n%3").arg(exitCode()).arg(code).arg(standardError());
+    const QString report = sanitizerReport();
+    if (!report.isEmpty())
+        return QStringLiteral("a sanitizer reported:\n") + report;
+    return {};
+}
+
+QString ProgramProcess::sanitizerReport()
+{
+    static const QRegularExpression report(
+        QStringLiteral("^(==\\d+==ERROR: \\w+Sanitizer|.*runtime error:|SUMMARY: \\w+Sanitizer)"),
+        QRegularExpression::MultilineOption);
+    const QString text = standardError();
+    const QRegularExpressionMatch match = report.match(text);
+    return match.hasMatch() ? text.mid(match.capturedStart(), 8000) : QString();
+}
+
+QString programPath() { return QStringLiteral(E2E_PROGRAM); }
+QString programWithoutDescriptionPath() { return QStringLiteral(E2E_PROGRAM_NODESCRIPTION); }

@@ -1,0 +1,46 @@
+// The program under test as a child process: started on a given display (or none), with
+// its standard error collected, and what a sanitizer said about it.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class ProgramProcess {
+public:
+    ProgramProcess();
+    ~ProgramProcess(); // ends the program if it still runs
+    ProgramProcess(const ProgramProcess &) = delete;
+    ProgramProcess &operator=(const ProgramProcess &) = delete;
+
+    // Starts `executable` on `display`; an empty display leaves the program without any
+    // (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM). The sanitizers' settings
+    // and everything else of the test's environment are passed on.
+    bool start(const QString &executable, const QStringList &arguments, const QString &display);
+
+    // Waits for the program to end, handling events meanwhile; false on time-out.
+    bool waitForExit(int timeoutMs);
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    int exitCode() const { return m_process.exitCode(); }
+    // NormalExit: the program ended by itself, not by a signal (abort, crash).
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    // Everything the program wrote to standard error so far.
+    QString standardError();
+    // Empty when the program ended by itself with `code` and no sanitizer report;
+    // otherwise what happened instead, with its standard error.
+    QString unexpectedEnd(int code);
+    // The first report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer on
+    // standard error, or an empty string.
+    QString sanitizerReport();
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_runtimeDir;
+    QByteArray m_stderr;
+};
+
+// The executables under test, as built.
+QString programPath();
+QString programWithoutDescriptionPath();

@@ -1,0 +1,327 @@
+// Xvfb and an optional window manager per test, and the few X requests the tests need.
+#include "x_server.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xtest.h>
+
+namespace {
+
+template <class Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+ReplyPtr<Reply> own(Reply *reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+} // namespace
+
+XServer::XServer() = default;
+
+XServer::~XServer()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    for (QProcess *p : {&m_windowManager, &m_xvfb}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+bool XServer::start(WindowManager wm)
+{
+    if (!startXvfb())
+        return false;
+    int screenNumber = 0;
+    m_connection = xcb_connect(qPrintable(m_display), &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        m_error = QStringLiteral("cannot connect to the Xvfb on %1").arg(m_display);
+        return false;
+    }
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+    if (wm == WindowManager::Openbox && !startOpenbox())
+        return false;
+    return true;
+}
+
+bool XServer::startXvfb()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        m_error = QStringLiteral("Xvfb is not installed (apt-get install xvfb)");
+        return false;
+    }
+    // -displayfd: the server takes the first free display itself and writes its number
+    // to standard output, so parallel tests never race for a number.
+    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset")});
+    QByteArray number;
+    QDeadlineTimer deadline(kWindowTimeoutMs);
+    while (!number.contains('\n') && !deadline.hasExpired()) {
+        if (m_xvfb.state() == QProcess::NotRunning)
+            break;
+        m_xvfb.waitForReadyRead(100);
+        number += m_xvfb.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        m_error = QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
+        return false;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool XServer::startOpenbox()
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) {
+        m_error = QStringLiteral("openbox is not installed (apt-get install openbox)");
+        return false;
+    }
+    // Its stock configuration, not the user's: the default key bindings (Alt+F4) and
+    // focus for new windows.
+    m_home = std::make_unique<QTemporaryDir>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    for (const char *dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(dir), m_home->path());
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+    const bool running = waitFor([this] {
+        const QList<quint32> check = values(m_root, "_NET_SUPPORTING_WM_CHECK");
+        return !check.isEmpty() && check.first() != 0;
+    });
+    if (!running) {
+        m_error = QStringLiteral("openbox did not take over the screen");
+        return false;
+    }
+    return true;
+}
+
+xcb_atom_t XServer::atom(const char *name)
+{
+    auto reply = own(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray XServer::property(xcb_window_t window, const char *name, bool *found)
+{
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
+    const bool exists = reply && reply->type != XCB_ATOM_NONE;
+    if (found)
+        *found = exists;
+    if (!exists)
+        return {};
+    const int bytes = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), bytes);
+}
+
+QList<quint32> XServer::values(xcb_window_t window, const char *name)
+{
+    const QByteArray bytes = property(window, name);
+    QList<quint32> result(bytes.size() / 4);
+    if (!result.isEmpty())
+        std::memcpy(result.data(), bytes.constData(), result.size() * 4);
+    return result;
+}
+
+QStringList XServer::strings(xcb_window_t window, const char *name)
+{
+    QByteArray bytes = property(window, name);
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList result;
+    for (const QByteArray &part : bytes.split('\0'))
+        result << QString::fromUtf8(part);
+    return result;
+}
+
+QString XServer::text(xcb_window_t window, const char *name)
+{
+    return QString::fromUtf8(property(window, name));
+}
+
+bool XServer::hasAtom(xcb_window_t window, const char *property, const char *atomName)
+{
+    return values(window, property).contains(atom(atomName));
+}
+
+QString XServer::windowName(xcb_window_t window)
+{
+    bool found = false;
+    const QByteArray name = property(window, "_NET_WM_NAME", &found);
+    return found ? QString::fromUtf8(name) : text(window, "WM_NAME");
+}
+
+xcb_window_t XServer::findIn(xcb_window_t parent, const QString &name)
+{
+    auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr));
+    if (!tree)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        if (windowName(children[i]) == name)
+            return children[i];
+    }
+    for (int i = 0; i < count; ++i) {
+        if (xcb_window_t w = findIn(children[i], name))
+            return w;
+    }
+    return 0;
+}
+
+xcb_window_t XServer::findWindow(const QString &name) { return findIn(m_root, name); }
+
+bool XServer::isViewable(xcb_window_t window)
+{
+    auto reply = own(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QRect XServer::geometry(xcb_window_t window)
+{
+    auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    auto onRoot = own(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
+    if (!geometry || !onRoot)
+        return {};
+    return QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+}
+
+QRect XServer::outerGeometry(xcb_window_t window)
+{
+    const QList<quint32> extents = values(window, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+    const QRect client = geometry(window);
+    if (extents.size() != 4)
+        return client;
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+xcb_window_t XServer::inputFocus()
+{
+    auto reply = own(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return reply ? reply->focus : 0;
+}
+
+xcb_window_t XServer::activeWindow()
+{
+    const QList<quint32> active = values(m_root, "_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.first();
+}
+
+QRect XServer::workArea()
+{
+    const QList<quint32> area = values(m_root, "_NET_WORKAREA");
+    if (area.size() >= 4)
+        return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
+quint32 XServer::wmState(xcb_window_t window)
+{
+    const QList<quint32> state = values(window, "WM_STATE");
+    return state.isEmpty() ? 0 : state.first();
+}
+
+void XServer::sendCloseRequest(xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+}
+
+void XServer::requestActivation(xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // the request comes from a pager or taskbar, on the user's behalf
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+}
+
+bool XServer::pressKeys(const QList<quint32> &keysyms)
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto mapping = own(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr));
+    if (!mapping)
+        return false;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    QList<xcb_keycode_t> codes;
+    for (quint32 keysym : keysyms) {
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count * perCode && !code; ++i)
+            if (syms[i] == keysym)
+                code = xcb_keycode_t(setup->min_keycode + i / perCode);
+        if (!code)
+            return false;
+        codes << code;
+    }
+    for (xcb_keycode_t code : codes)
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = codes.crbegin(); it != codes.crend(); ++it)
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(m_connection);
+    return true;
+}
+
+void XServer::processEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            m_mappedNames << windowName(map->window);
+        }
+        std::free(event);
+    }
+    QCoreApplication::processEvents();
+}
+
+bool XServer::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        processEvents();
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+}

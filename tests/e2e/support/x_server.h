@@ -1,0 +1,96 @@
+// A private X server for one end-to-end test: Xvfb on a display number it picks itself,
+// optionally with a window manager, and a connection that looks at the program's windows
+// and acts on them the way a window manager, a taskbar or a keyboard would.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+// Generous enough for a sanitized build on a busy two-core machine; they only stop a hang.
+constexpr int kWindowTimeoutMs = 60000;
+constexpr int kExitTimeoutMs = 30000;
+
+class XServer {
+public:
+    enum class WindowManager { None, Openbox };
+
+    XServer();
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // Starts Xvfb (1280 x 1024) and, if asked, the window manager; false with error() if not.
+    bool start(WindowManager wm = WindowManager::None);
+    const QString &error() const { return m_error; }
+    // ":N", for the DISPLAY of the program under test.
+    const QString &display() const { return m_display; }
+
+    xcb_connection_t *connection() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    xcb_atom_t atom(const char *name);
+
+    // A property's raw bytes; `found` tells an empty property from a missing one.
+    QByteArray property(xcb_window_t window, const char *name, bool *found = nullptr);
+    // A property of 32-bit items (CARDINAL, ATOM, WINDOW, WM_STATE, WM_HINTS).
+    QList<quint32> values(xcb_window_t window, const char *name);
+    // A property of NUL-separated strings (WM_CLASS).
+    QStringList strings(xcb_window_t window, const char *name);
+    // A text property (STRING or UTF8_STRING).
+    QString text(xcb_window_t window, const char *name);
+    bool hasAtom(xcb_window_t window, const char *property, const char *atomName);
+
+    // The window's title as a window manager reads it.
+    QString windowName(xcb_window_t window);
+    // The first window of that title anywhere in the tree (inside a frame too), or 0.
+    xcb_window_t findWindow(const QString &name);
+    bool isViewable(xcb_window_t window);
+    // The client area on the screen, and with the frame that a window manager put round it.
+    QRect geometry(xcb_window_t window);
+    QRect outerGeometry(xcb_window_t window);
+    xcb_window_t inputFocus();
+    // Root's _NET_ACTIVE_WINDOW, 0 when unset.
+    xcb_window_t activeWindow();
+    // The window manager's work area, or the whole screen without one.
+    QRect workArea();
+    // ICCCM WM_STATE: 1 normal, 3 iconic, 0 when the window is not managed.
+    quint32 wmState(xcb_window_t window);
+
+    // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
+    void sendCloseRequest(xcb_window_t window);
+    // What a taskbar sends when the user clicks a window's button: _NET_ACTIVE_WINDOW.
+    void requestActivation(xcb_window_t window);
+    // Presses the keys in order and releases them in reverse, as a person would (XTEST).
+    bool pressKeys(const QList<quint32> &keysyms);
+
+    // The titles of the top-level windows that were seen mapping, in order.
+    const QStringList &mappedWindowNames() const { return m_mappedNames; }
+
+    // Handles the X events that arrived and lets Qt's own events (process output) run.
+    void processEvents();
+    // Processes events until `condition` holds; false if `timeoutMs` passed first.
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWindowTimeoutMs);
+
+private:
+    bool startXvfb();
+    bool startOpenbox();
+    xcb_window_t findIn(xcb_window_t parent, const QString &name);
+
+    QString m_error;
+    QString m_display;
+    QProcess m_xvfb;
+    QProcess m_windowManager;
+    std::unique_ptr<QTemporaryDir> m_home;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    QStringList m_mappedNames;
+};
