@@ -34,11 +34,13 @@ protected:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
-            // The frame is known only once a window manager has framed the window.
-            if (!m_frameKnown && isVisible() && !frameMargins().isNull()) {
+        case QEvent::WindowStateChange:
+            // The frame is known only once a window manager has framed the window, and
+            // the outer size applies in normal state: a window started minimised or
+            // maximised gets it when it is first restored.
+            if (!m_frameKnown && isVisible() && windowState() == Qt::WindowNoState && !frameMargins().isNull()) {
                 m_frameKnown = true;
-                if (windowState() == Qt::WindowNoState)
-                    setOuterGeometry(m_outer);
+                setOuterGeometry(m_outer);
             }
             break;
         default:

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -83,6 +84,12 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     _exit(1);
 }
 
+void tearDown()
+{
+    layer().application.reset();
+    layer().qt.reset();
+}
+
 void startUp(int argc, char **argv, char **)
 {
     Layer &l = layer();
@@ -111,6 +118,13 @@ void startUp(int argc, char **argv, char **)
     setUpLayer();
     l.application = std::make_unique<TApplication>(QCoreApplication::applicationFilePath(), show);
     Application = l.application.get();
+    // Qt must be gone before its own statics are destroyed after main returns. Those it
+    // creates lazily while running go before earlier exit handlers, so the tear-down is
+    // registered when the loop ends, after they all exist.
+    QObject::connect(l.qt.get(), &QCoreApplication::aboutToQuit, [] {
+        static const bool registered = std::atexit(tearDown) == 0;
+        (void)registered;
+    });
 }
 
 } // namespace
