@@ -3,6 +3,7 @@
 #include "exceptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 static const Identifiers<TAlign> alignIdentifiers = {
@@ -124,16 +125,26 @@ void TControl::applyVisible()
         m_widget->setVisible(m_visible);
 }
 
-static int scaled(int v, int m, int d) { return int(std::lround(double(v) * m / d)); }
+QRect TControl::boundsOf(qint64 left, qint64 top, qint64 width, qint64 height)
+{
+    auto bounded = [](qint64 v) { return int(std::clamp<qint64>(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); };
+    return QRect(bounded(left), bounded(top), bounded(width), bounded(height));
+}
+
+static qint64 scaled(qint64 v, int m, int d)
+{
+    // Far beyond any place on screen already; saturating here keeps the conversion defined.
+    return qint64(std::clamp(std::round(double(v) * m / d), -1e15, 1e15));
+}
 
 void TControl::ChangeScale(int m, int d)
 {
     const QRect r = m_bounds;
-    const int l = scaled(r.left(), m, d), t = scaled(r.top(), m, d);
-    const int right = scaled(r.left() + r.width(), m, d), bottom = scaled(r.top() + r.height(), m, d);
-    setBounds(QRect(l, t, right - l, bottom - t));
+    const qint64 l = scaled(r.left(), m, d), t = scaled(r.top(), m, d);
+    const qint64 right = scaled(qint64(r.left()) + r.width(), m, d), bottom = scaled(qint64(r.top()) + r.height(), m, d);
+    setBounds(boundsOf(l, t, right - l, bottom - t));
     if (!parentFont())
-        m_font.setSize(scaled(m_font.size(), m, d));
+        m_font.setSize(int(std::clamp<qint64>(scaled(m_font.size(), m, d), -INT_MAX, INT_MAX)));
 }
 
 void TControl::Loaded()

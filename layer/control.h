@@ -37,11 +37,14 @@ public:
     int width() const { return m_bounds.width(); }
     int height() const { return m_bounds.height(); }
     QRect boundsRect() const { return m_bounds; }
-    void setLeft(int v) { setBounds(QRect(v, top(), width(), height())); }
-    void setTop(int v) { setBounds(QRect(left(), v, width(), height())); }
-    void setWidth(int v) { setBounds(QRect(left(), top(), v, height())); }
-    void setHeight(int v) { setBounds(QRect(left(), top(), width(), v)); }
+    void setLeft(int v) { setBounds(boundsOf(v, top(), width(), height())); }
+    void setTop(int v) { setBounds(boundsOf(left(), v, width(), height())); }
+    void setWidth(int v) { setBounds(boundsOf(left(), top(), v, height())); }
+    void setHeight(int v) { setBounds(boundsOf(left(), top(), width(), v)); }
     virtual void setBounds(const QRect &bounds);
+    // A rectangle from edges that may lie beyond what Qt can place: each saturates at
+    // Qt's widget size limit, as Qt's own geometry does, so that no sum overflows.
+    static QRect boundsOf(qint64 left, qint64 top, qint64 width, qint64 height);
 
     TAlign align() const { return m_align; }
     void setAlign(TAlign align);

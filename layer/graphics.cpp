@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 const Identifiers<TColor> colorIdentifiers = {
@@ -122,7 +124,8 @@ const PropertyTable &TFont::classProperties()
     return table;
 }
 
-static int mulDiv(int a, int b, int c) { return int(std::lround(double(a) * b / c)); }
+// Saturates where the result leaves int, so that negating it stays defined too.
+static int mulDiv(int a, int b, int c) { return int(std::clamp(std::round(double(a) * b / c), -double(INT_MAX), double(INT_MAX))); }
 
 int TFont::size() const { return -mulDiv(m_height, 72, Screen::pixelsPerInch()); }
 
@@ -131,15 +134,16 @@ void TFont::setSize(int points) { m_height = -mulDiv(points, Screen::pixelsPerIn
 QFont TFont::toQFont() const
 {
     QFont f(PinnedFonts::familyFor(m_name));
-    int pixels = -m_height;
+    double pixels = -double(m_height);
     if (m_height > 0) {
         // A cell height: take off the internal leading that this font has at that size.
         QFont probe(f);
         probe.setPixelSize(100);
         QFontMetricsF m(probe);
-        pixels = std::max(1, int(std::lround(m_height * 100.0 / (m.ascent() + m.descent()))));
+        pixels = std::round(m_height * 100.0 / (m.ascent() + m.descent()));
     }
-    f.setPixelSize(std::max(1, pixels));
+    // No font engine draws beyond 0xffff pixels; a height past that saturates there.
+    f.setPixelSize(int(std::clamp(pixels, 1.0, double(0xffff))));
     f.setBold(m_style & int(TFontStyle::fsBold));
     f.setItalic(m_style & int(TFontStyle::fsItalic));
     f.setUnderline(m_style & int(TFontStyle::fsUnderline));

@@ -6,6 +6,8 @@
 #include <QStyleOption>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 class StatusBarWidget : public QWidget {
@@ -142,9 +144,9 @@ void TStatusBar::ChangeScale(int m, int d)
 {
     // The bar keeps its height and its system font.
     const QRect r = boundsRect();
-    const int l = int(std::lround(double(r.left()) * m / d));
-    const int right = int(std::lround(double(r.left() + r.width()) * m / d));
-    setBounds(QRect(l, r.top(), right - l, r.height()));
+    auto scaled = [m, d](double v) { return qint64(std::clamp(std::round(v * m / d), -1e15, 1e15)); };
+    const qint64 l = scaled(r.left()), right = scaled(double(r.left()) + r.width());
+    setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 
 void TStatusBar::Loaded()
