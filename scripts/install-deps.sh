@@ -1,0 +1,48 @@
+#!/bin/bash
+# Installs the Debian 12 packages that a part of the work needs, and only those missing.
+#
+#   scripts/install-deps.sh GROUP...      groups: build, test
+#
+# As root it installs with apt-get; otherwise it names what is missing and the command
+# that installs it, and fails.
+set -euo pipefail
+
+packages_of() {
+    case $1 in
+    # The program: compiler, build tools, Qt 6 Widgets (whose CMake files want the OpenGL
+    # headers) and the font that is embedded at build time.
+    build) echo cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core ;;
+    # The test suite: Xvfb and a window manager for the end-to-end tests and the X client
+    # libraries they are written with; the validators and X tools of the installation check.
+    test) echo xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils ;;
+    *)
+        echo "install-deps.sh: no package group \"$1\" (groups: build, test)" >&2
+        exit 2
+        ;;
+    esac
+}
+
+[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test)" >&2; exit 2; }
+wanted=()
+for group in "$@"; do
+    read -r -a packages <<<"$(packages_of "$group")"
+    wanted+=("${packages[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
+echo "Installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
