@@ -42,11 +42,12 @@ void TPageControl::insertControl(TControl *child)
 
 void TPageControl::removeControl(TControl *child)
 {
-    auto *page = static_cast<TTabSheet *>(child);
-    if (const int i = m_tabs->indexOf(page->widget()); i >= 0)
+    // A page that is being destroyed calls this from its base's destructor, where it is no
+    // longer a TTabSheet: it is known by address only.
+    if (const int i = m_tabs->indexOf(child->widget()); i >= 0)
         m_tabs->removeTab(i);
-    m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
-    if (m_activePage == page)
+    std::erase_if(m_pages, [child](TTabSheet *page) { return static_cast<TControl *>(page) == child; });
+    if (static_cast<TControl *>(m_activePage) == child)
         m_activePage = nullptr;
     TWinControl::removeControl(child);
 }

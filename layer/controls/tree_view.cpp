@@ -23,7 +23,8 @@ constexpr int TextGap = 2;
 // selected) on the tree's background, and only the text highlighted.
 class NodeDelegate : public QStyledItemDelegate {
 public:
-    explicit NodeDelegate(TTreeView &tree) : m_tree(tree) {}
+    // The view does not own its delegate: the delegate lives as a child of the view.
+    NodeDelegate(TTreeView &tree, QObject *parent) : QStyledItemDelegate(parent), m_tree(tree) {}
 
     QPixmap pictureFor(const QModelIndex &index, bool selected) const
     {
@@ -193,7 +194,7 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeVie
     setTabStop(true);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
-    m_tree->setItemDelegate(new NodeDelegate(*this));
+    m_tree->setItemDelegate(new NodeDelegate(*this, m_tree));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_tree->setDragEnabled(false);
