@@ -50,6 +50,7 @@ private slots:
     void pageSwitching_data();
     void pageSwitching();
     void pageSwitchStartsNewPageAtFirstTabStop();
+    void pageSwitchFromEveryControlOfThePages();
     void scalingAtLoad_data();
     void scalingAtLoad();
 };
@@ -361,10 +362,51 @@ void tst_MainForm::pageSwitchStartsNewPageAtFirstTabStop()
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
     QCOMPARE(QApplication::focusWidget(), tabRow);
 
+    // A page without a tab stop of its own leaves the focus with the tab row, not on a
+    // control that the switch has just hidden.
+    for (TWinControl *control : form->tabChain())
+        if (control != form->PageControl1 && !form->TabSheet2->widget()->isAncestorOf(control->focusWidget()))
+            control->setTabStop(false);
+    QTest::keyClick(tabRow, Qt::Key_Right);
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1->treeWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
+    QCOMPARE(QApplication::focusWidget(), tabRow);
+    QTest::keyClick(tabRow, Qt::Key_Left);
+
     // The tab row's own arrow keys switch pages and keep the focus on the tab row.
     QTest::keyClick(tabRow, Qt::Key_Right);
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
     QCOMPARE(QApplication::focusWidget(), tabRow);
+}
+
+void tst_MainForm::pageSwitchFromEveryControlOfThePages()
+{
+    // Whatever control of a page has the focus, none of them keeps Ctrl+Tab to itself.
+    MainFormPtr form = showMainForm();
+    TPageControl *pages = form->PageControl1;
+    QStringList tried;
+    for (TWinControl *control : form->tabChain()) {
+        TWinControl *up = control->parent();
+        while (up && !dynamic_cast<TTabSheet *>(up))
+            up = up->parent();
+        auto *sheet = dynamic_cast<TTabSheet *>(up);
+        QWidget *w = control->focusWidget();
+        if (!sheet || !w || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        pages->setActivePage(sheet);
+        w->setFocus(Qt::OtherFocusReason);
+        if (!w->hasFocus())
+            continue; // not shown on its page
+        tried << control->name();
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY2(pages->activePage() != sheet, qPrintable(control->name()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(pages->activePage() == sheet, qPrintable(control->name()));
+        QCOMPARE(QApplication::focusWidget(), TForm::firstTabStop(*sheet)->focusWidget());
+    }
+    for (const char *name : {"TreeView1", "Memo1", "Edit1"})
+        QVERIFY2(tried.contains(QLatin1String(name)), name);
 }
 
 void tst_MainForm::scalingAtLoad_data()

@@ -49,6 +49,8 @@ void TPageControl::removeControl(TControl *child)
     std::erase_if(m_pages, [child](TTabSheet *page) { return static_cast<TControl *>(page) == child; });
     if (static_cast<TControl *>(m_activePage) == child)
         m_activePage = nullptr;
+    if (static_cast<TControl *>(m_shownPage) == child)
+        m_shownPage = nullptr;
     TWinControl::removeControl(child);
 }
 
@@ -81,16 +83,22 @@ void TPageControl::SelectNextPage(bool forward)
 
 void TPageControl::pageChanged(int index)
 {
-    if (index < 0 || index >= pageCount())
+    TTabSheet *previous = m_shownPage;
+    m_shownPage = index >= 0 && index < pageCount() ? m_pages[std::size_t(index)] : nullptr;
+    if (!m_shownPage)
         return;
     // When the focus was on the old page, Qt has moved it into the new one, to the control
-    // that last had it there; the new page starts at its first tab stop instead.
-    TTabSheet *page = m_pages[std::size_t(index)];
+    // that last had it there (or left it behind on the hidden page); the new page starts at
+    // its first tab stop instead, or, having none, at the tab row.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && page->widget()->isAncestorOf(focus)) {
-        if (TWinControl *first = TForm::firstTabStop(*page))
-            first->setFocus();
-    }
+    const bool onPages = focus && (m_shownPage->widget()->isAncestorOf(focus) ||
+                                   (previous && previous->widget()->isAncestorOf(focus)));
+    if (!onPages)
+        return;
+    if (TWinControl *first = TForm::firstTabStop(*m_shownPage))
+        first->setFocus();
+    else
+        m_tabs->tabBar()->setFocus(Qt::TabFocusReason);
 }
 
 void TPageControl::Loaded()
@@ -99,6 +107,7 @@ void TPageControl::Loaded()
     m_tabs->tabBar()->setFocusPolicy(tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     if (m_activePage)
         m_tabs->setCurrentWidget(m_activePage->widget());
+    m_shownPage = activePage();
 }
 
 const PropertyTable &TTabSheet::classProperties()

@@ -33,6 +33,8 @@ private:
     QTabWidget *m_tabs;
     std::vector<TTabSheet *> m_pages;
     TTabSheet *m_activePage = nullptr;
+    // The page on show, remembered so that a switch knows which page it leaves.
+    TTabSheet *m_shownPage = nullptr;
 };
 
 class TTabSheet : public TWinControl {
