@@ -11,10 +11,10 @@ packages_of() {
     case $1 in
     # The program: compiler, build tools, Qt 6 Widgets (whose CMake files want the OpenGL
     # headers) and the font that is embedded at build time.
-    build) echo cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core ;;
+    build) packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core) ;;
     # The test suite: Xvfb and a window manager for the end-to-end tests and the X client
     # libraries they are written with; the validators and X tools of the installation check.
-    test) echo xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils ;;
+    test) packages=(xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils) ;;
     *)
         echo "install-deps.sh: no package group \"$1\" (groups: build, test)" >&2
         exit 2
@@ -25,7 +25,7 @@ packages_of() {
 [ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test)" >&2; exit 2; }
 wanted=()
 for group in "$@"; do
-    read -r -a packages <<<"$(packages_of "$group")"
+    packages_of "$group"
     wanted+=("${packages[@]}")
 done
 
