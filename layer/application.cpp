@@ -13,6 +13,9 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 TApplication *Application = nullptr;
 
@@ -41,6 +44,9 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
 
 TApplication::~TApplication()
 {
+    // The forms go while this is still the application they may ask for.
+    while (componentCount() > 0)
+        delete component(componentCount() - 1);
     if (Application == this)
         Application = nullptr;
 }
@@ -49,6 +55,13 @@ void TApplication::adoptForm(TForm *form)
 {
     if (!m_mainForm)
         m_mainForm = form;
+}
+
+void TApplication::Notification(TComponent *component, TOperation operation)
+{
+    // A main form destroyed before the end must not be shown or closed later.
+    if (operation == TOperation::opRemove && component == m_mainForm)
+        m_mainForm = nullptr;
 }
 
 void TApplication::Run()
@@ -82,42 +95,50 @@ QString TApplication::exceptionBoxText(const QString &message)
     return message;
 }
 
-static QString describe(std::exception_ptr error, const char **className, const void **address)
+namespace {
+struct ErrorReport {
+    QString className = QStringLiteral("Exception");
+    QString message;
+    const void *address = nullptr;
+};
+
+ErrorReport describe(std::exception_ptr error)
 {
-    *className = "Exception";
-    *address = nullptr;
+    ErrorReport report;
     try {
         std::rethrow_exception(error);
     } catch (const Exception &e) {
-        *className = e.className();
-        *address = e.address();
-        return e.message();
+        report.className = QString::fromLatin1(e.className());
+        report.message = e.message();
+        report.address = e.address();
     } catch (const std::exception &e) {
-        *className = typeid(e).name();
-        return QString::fromLocal8Bit(e.what());
+        // The class as the source names it ("std::runtime_error"), not its mangled form.
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        report.className = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+        std::free(name);
+        report.message = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        report.message = QStringLiteral("Unknown error");
     }
+    return report;
 }
+} // namespace
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    const char *cls;
-    const void *address;
-    const QString message = describe(error, &cls, &address);
-    showMessageBox({m_title, exceptionBoxText(message), MessageBoxRequest::Icon::Stop});
+    showMessageBox({m_title, exceptionBoxText(describe(error).message), MessageBoxRequest::Icon::Stop});
 }
 
 QString TApplication::startupErrorText(std::exception_ptr error, const QString &module)
 {
-    const char *cls;
-    const void *address;
-    QString message = describe(error, &cls, &address);
+    const ErrorReport report = describe(error);
+    QString message = report.message;
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-        .arg(QString::fromLatin1(cls), module,
-             QStringLiteral("%1").arg(quintptr(address), int(sizeof(void *) * 2), 16, QLatin1Char('0')).toUpper(), message);
+    const QString address =
+        QStringLiteral("%1").arg(quintptr(report.address), int(sizeof(void *) * 2), 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4").arg(report.className, module, address, message);
 }
 
 void TApplication::setMessageBoxHandler(MessageBoxHandler handler) { s_messageBoxHandler = std::move(handler); }

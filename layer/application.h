@@ -29,14 +29,21 @@ public:
 
     void Initialize() {}
     // Creates a form owned by the application, assigns it to `ref` before it reads its
-    // description, and builds it. The first form created becomes the main form.
+    // description, and builds it. The first form created becomes the main form. A form
+    // that cannot be built is destroyed, `ref` is cleared and the error goes on.
     template <class F>
     void CreateForm(F *&ref)
     {
         F *form = new F(this);
         ref = form;
         adoptForm(form);
-        form->CreateFromDescription();
+        try {
+            form->CreateFromDescription();
+        } catch (...) {
+            ref = nullptr;
+            delete form;
+            throw;
+        }
     }
     // Shows the main form and runs the event loop until Terminate; then destroys the forms.
     void Run();
@@ -54,13 +61,17 @@ public:
     static QString titleFromExecutable(const QString &path);
     // The text of the box for an error that escaped a handler.
     static QString exceptionBoxText(const QString &message);
-    // The text of the box for an error that nothing caught during start-up.
+    // The text of the box for an error that nothing caught during start-up: class,
+    // module, code address (hex digits, pointer width), and the message ended by a ".".
     static QString startupErrorText(std::exception_ptr error, const QString &module);
 
     // Every message box goes through here; tests replace it to see what would be shown.
     using MessageBoxHandler = std::function<void(const MessageBoxRequest &)>;
     static void showMessageBox(const MessageBoxRequest &request);
     static void setMessageBoxHandler(MessageBoxHandler handler);
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override;
 
 private:
     void adoptForm(TForm *form);

@@ -13,31 +13,71 @@ const PropertyTable &TComponent::classProperties()
 
 TComponent::TComponent(TComponent *owner) : m_owner(owner)
 {
-    if (m_owner)
+    if (m_owner) {
         m_owner->m_components.push_back(this);
+        m_owner->Notification(this, TOperation::opInsert);
+    }
 }
 
 TComponent::~TComponent()
 {
-    // Each owned component removes itself from m_components as it goes.
+    // Each owned component takes itself out of m_components as it goes, so one that
+    // deletes a sibling in its own destructor does no harm.
     while (!m_components.empty())
         delete m_components.back();
-    if (m_owner) {
-        auto &siblings = m_owner->m_components;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    for (TComponent *target : m_watched)
+        std::erase(target->m_freeNotifies, this);
+    m_watched.clear();
+    // Taken one at a time: a component told may ask for or drop other notifications.
+    while (!m_freeNotifies.empty()) {
+        TComponent *client = m_freeNotifies.back();
+        m_freeNotifies.pop_back();
+        std::erase(client->m_watched, this);
+        client->Notification(this, TOperation::opRemove);
     }
+    if (m_owner) {
+        std::erase(m_owner->m_components, this);
+        m_owner->Notification(this, TOperation::opRemove);
+    }
+}
+
+void TComponent::FreeNotification(TComponent *target)
+{
+    if (!target || target == this || std::find(m_watched.begin(), m_watched.end(), target) != m_watched.end())
+        return;
+    m_watched.push_back(target);
+    target->m_freeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *target)
+{
+    if (!target)
+        return;
+    std::erase(m_watched, target);
+    std::erase(target->m_freeNotifies, this);
+}
+
+QString TComponent::nameError(const QString &name) const
+{
+    if (name.isEmpty())
+        return {};
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
+        return QStringLiteral("\"%1\" is not a valid component name").arg(name);
+    if (m_owner) {
+        if (TComponent *other = m_owner->FindComponent(name); other && other != this)
+            return QStringLiteral("a component named %1 already exists").arg(other->name());
+    }
+    return {};
 }
 
 void TComponent::setName(const QString &name)
 {
     if (name == m_name)
         return;
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!name.isEmpty() && !identifier.match(name).hasMatch())
-        throw EComponentError(QStringLiteral("\"%1\" is not a valid component name").arg(name));
-    if (m_owner && !name.isEmpty()) {
-        if (TComponent *other = m_owner->FindComponent(name); other && other != this)
-            throw EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
+    if (QString problem = nameError(name); !problem.isEmpty()) {
+        problem[0] = problem[0].toUpper();
+        throw EComponentError(problem);
     }
     m_name = name;
 }

@@ -7,18 +7,25 @@
 #include <QString>
 #include <vector>
 
+enum class TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent {
     LAYER_CLASS(TComponent)
 public:
+    // Owned by `owner`, if any, from here on.
     explicit TComponent(TComponent *owner);
+    // Destroys the owned components, the last created first, then leaves the owner.
     ~TComponent() override;
     TComponent(const TComponent &) = delete;
     TComponent &operator=(const TComponent &) = delete;
 
     TComponent *owner() const { return m_owner; }
     const QString &name() const { return m_name; }
-    // Throws EComponentError when the name is not an identifier or is taken in the owner.
+    // Throws EComponentError when the name is not an identifier or is taken in the owner;
+    // the empty name is allowed and never taken.
     void setName(const QString &name);
+    // Why `name` cannot be this component's name, or an empty string when it can.
+    QString nameError(const QString &name) const;
 
     int componentCount() const { return int(m_components.size()); }
     TComponent *component(int index) const { return m_components[std::size_t(index)]; }
@@ -32,9 +39,29 @@ public:
     // a component settles values here that depend on several properties.
     virtual void Loaded() { m_loading = false; }
 
+    // A reference to another component does not own it, and the other may go first (its
+    // owner destroys in reverse order of creation). A component that keeps one asks here
+    // to be told, by Notification(target, opRemove), when `target` is destroyed; asking
+    // twice is asking once. The request ends when either of the two is destroyed.
+    void FreeNotification(TComponent *target);
+    void RemoveFreeNotification(TComponent *target);
+
+protected:
+    // Tells an owner that `component` has joined it or is leaving it, and a component
+    // that asked for FreeNotification(component) that it is leaving. On joining the
+    // component is still being constructed and on leaving it is mostly destroyed: only
+    // its address may be used, to forget it.
+    virtual void Notification(TComponent *component, TOperation operation)
+    {
+        (void)component;
+        (void)operation;
+    }
+
 private:
     TComponent *m_owner;
     QString m_name;
     std::vector<TComponent *> m_components;
+    std::vector<TComponent *> m_freeNotifies; // to be told when this one goes
+    std::vector<TComponent *> m_watched;      // this one is told when they go
     bool m_loading = false;
 };

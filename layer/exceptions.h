@@ -7,7 +7,10 @@
 
 class Exception : public std::exception {
 public:
+    // Records the code address of the function that raises the error.
     explicit Exception(QString message);
+    // For an error that stands for one raised elsewhere, at `address`.
+    Exception(QString message, const void *address);
     ~Exception() override;
 
     const QString &message() const { return m_message; }
@@ -23,11 +26,15 @@ private:
     const void *m_address;
 };
 
-#define LAYER_EXCEPTION(Name, Base)                                        \
-    class Name : public Base {                                             \
-    public:                                                                \
-        using Base::Base;                                                  \
-        const char *className() const override { return #Name; }          \
+// The constructors of the derived classes are forced inline, so that every level of them
+// is folded into the raising function and Exception(QString) sees that function as its
+// caller, in an unoptimised build too.
+#define LAYER_EXCEPTION(Name, Base)                                                             \
+    class Name : public Base {                                                                  \
+    public:                                                                                     \
+        [[gnu::always_inline]] inline explicit Name(QString message) : Base(std::move(message)) {} \
+        Name(QString message, const void *address) : Base(std::move(message), address) {}        \
+        const char *className() const override { return #Name; }                                \
     };
 
 // A form description that cannot be read or does not fit the classes.

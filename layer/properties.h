@@ -27,8 +27,9 @@ struct PropertyInfo {
 class PropertyTable {
 public:
     explicit PropertyTable(const PropertyTable *base = nullptr) : m_base(base) {}
-    // Looks the name up in this class's table, then in its bases'.
-    const PropertyInfo *find(QStringView name) const;
+    // Looks the name up in this class's table, then in its bases'. Descriptions spell
+    // names exactly; the case-insensitive look-up only serves to suggest the right one.
+    const PropertyInfo *find(QStringView name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     void add(PropertyInfo info) { m_own.push_back(std::move(info)); }
 
 private:
@@ -61,6 +62,8 @@ public:
     virtual QStringList strings(const QJsonValue &v) = 0;
     // Index of the identifier in `names`.
     virtual int identifier(const QJsonValue &v, const QStringList &names) = 0;
+    // Indices in `names` of a list of identifiers.
+    virtual std::vector<int> identifiers(const QJsonValue &v, const QStringList &names) = 0;
     // Applies a JSON object's members to `target` through its property table.
     virtual void object(const QJsonValue &v, TPersistent &target) = 0;
     virtual void collection(const QJsonValue &v, TCollection &target) = 0;
@@ -116,8 +119,8 @@ public:
         }
         return add(name, PropertyKind::Set, [set, names, values](C &o, const QJsonValue &v, ReadContext &ctx) {
             int flags = 0;
-            for (const QString &item : ctx.strings(v))
-                flags |= values[std::size_t(ctx.identifier(QJsonValue(item), names))];
+            for (int i : ctx.identifiers(v, names))
+                flags |= values[std::size_t(i)];
             (o.*set)(flags);
         });
     }

@@ -48,6 +48,15 @@ Layer &layer()
     return instance;
 }
 
+// The executable's file name, from the arguments the process was started with.
+const char *programName()
+{
+    const char *program = layer().argc > 0 ? layer().argv[0] : "program";
+    if (const char *slash = std::strrchr(program, '/'))
+        program = slash + 1;
+    return program;
+}
+
 bool s_startingQt = false;
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -58,9 +67,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
             s_previousHandler(type, context, message);
         return;
     }
-    const char *program = layer().argc > 0 ? layer().argv[0] : "program";
-    if (const char *slash = std::strrchr(program, '/'))
-        program = slash + 1;
+    const char *program = programName();
     if (s_startingQt) {
         const char *display = std::getenv("DISPLAY");
         std::fprintf(stderr, "%s: cannot open the display%s%s%s: there is no window system to show the window on.\n",
@@ -74,7 +81,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 [[noreturn]] void onTerminate()
 {
     if (std::exception_ptr error = std::current_exception()) {
-        const QString module = Application ? Application->ExeName() : QString();
+        // An error in the layer's own start-up comes before the application object.
+        const QString module = Application ? Application->ExeName() : QString::fromLocal8Bit(programName());
         TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module),
                                       MessageBoxRequest::Icon::Stop});
     } else {

@@ -130,12 +130,26 @@ void TUpDown::setAssociate(TEdit *edit)
         m_associate->widget()->removeEventFilter(m_keyFilter);
     delete m_keyFilter;
     m_keyFilter = nullptr;
+    RemoveFreeNotification(m_associate);
     m_associate = edit;
     if (m_associate) {
+        // The edit may be destroyed first (its owner goes in reverse order of creation).
+        FreeNotification(m_associate);
         m_keyFilter = new ArrowKeys(*this, nullptr);
         m_associate->widget()->installEventFilter(m_keyFilter);
         if (!isLoading())
             writeAssociate();
+    }
+}
+
+void TUpDown::Notification(TComponent *component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    // The edit is gone, and its widget with the filter on it: only forget them.
+    if (operation == TOperation::opRemove && component == m_associate) {
+        m_associate = nullptr;
+        delete m_keyFilter;
+        m_keyFilter = nullptr;
     }
 }
 

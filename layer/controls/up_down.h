@@ -32,6 +32,7 @@ public:
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+    void Notification(TComponent *component, TOperation operation) override;
 
 private:
     friend class UpDownWidget;
