@@ -7,10 +7,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 ProgramProcess::ProgramProcess()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    endWithTheTest(m_process);
 }
 
 ProgramProcess::~ProgramProcess()
@@ -74,6 +78,11 @@ QString ProgramProcess::sanitizerReport()
     const QString text = standardError();
     const QRegularExpressionMatch match = report.match(text);
     return match.hasMatch() ? text.mid(match.capturedStart(), 8000) : QString();
+}
+
+void endWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 QString programPath() { return QStringLiteral(E2E_PROGRAM); }

@@ -41,6 +41,10 @@ private:
     QByteArray m_stderr;
 };
 
+// Makes `process` end when the test does, however the test ends (a crash, a sanitizer
+// halting it, CTest killing it at its time-out), so that no server or program outlives it.
+void endWithTheTest(QProcess &process);
+
 // The executables under test, as built.
 QString programPath();
 QString programWithoutDescriptionPath();

@@ -1,6 +1,8 @@
 // Xvfb and an optional window manager per test, and the few X requests the tests need.
 #include "x_server.h"
 
+#include "program_process.h"
+
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -24,7 +26,11 @@ ReplyPtr<Reply> own(Reply *reply)
 
 } // namespace
 
-XServer::XServer() = default;
+XServer::XServer()
+{
+    endWithTheTest(m_xvfb);
+    endWithTheTest(m_windowManager);
+}
 
 XServer::~XServer()
 {
