@@ -232,22 +232,27 @@ void tst_Components::nameTakenInTheOwner()
     auto *edit1 = new TComponent(&owner);
     edit1->setName(QStringLiteral("Edit1"));
     auto *other = new TComponent(&owner);
-    QVERIFY_THROWS_EXCEPTION(EComponentError, other->setName(QStringLiteral("EDIT1")));
+    other->setName(QStringLiteral("Other"));
     try {
         other->setName(QStringLiteral("edit1"));
+        QFAIL("a name taken in another case was given again");
     } catch (const EComponentError &e) {
         QCOMPARE(e.message(), QStringLiteral("A component named Edit1 already exists"));
     }
-    QCOMPARE(other->name(), QString());
+    QCOMPARE(other->name(), QStringLiteral("Other"));
 
-    // A component may change the case of its own name, and unnamed ones do not clash.
+    // A component may change the case of its own name.
     edit1->setName(QStringLiteral("EDIT1"));
     QCOMPARE(edit1->name(), QStringLiteral("EDIT1"));
-    auto *unnamed = new TComponent(&owner);
-    unnamed->setName(QString());
-    QCOMPARE(owner.componentCount(), 3);
+    // Any number of components may be without a name.
+    new TComponent(&owner);
+    edit1->setName(QString());
+    other->setName(QString());
+    QCOMPARE(edit1->name(), QString());
+    QCOMPARE(other->name(), QString());
 
     // Names are unique within one owner only.
+    other->setName(QStringLiteral("Edit1"));
     TComponent elsewhere(nullptr);
     auto *same = new TComponent(&elsewhere);
     same->setName(QStringLiteral("Edit1"));

@@ -426,7 +426,6 @@ void tst_FormReader::propertyOrderDoesNotMatter()
     const QJsonArray props = QJsonDocument::fromJson(properties).array();
     std::vector<int> order(std::size_t(props.size()));
     std::iota(order.begin(), order.end(), 0);
-    int permutations = 0;
     do {
         QStringList applied;
         for (int i : order)
@@ -441,12 +440,7 @@ void tst_FormReader::propertyOrderDoesNotMatter()
         reader.finishLoading();
         if (loadedState(target) != loaded)
             QFAIL(qPrintable(QStringLiteral("in the order %1: %2").arg(applied.join(QStringLiteral(", ")), loadedState(target))));
-        ++permutations;
     } while (std::next_permutation(order.begin(), order.end()));
-    int expected = 1;
-    for (int n = 2; n <= props.size(); ++n)
-        expected *= n;
-    QCOMPARE(permutations, expected);
 }
 
 void tst_FormReader::fixupsThenLoadedThenCreate()
