@@ -1,7 +1,102 @@
 #include "buttons.h"
 
+#include "focus_walk.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleFactory>
+
+namespace {
+// The gap between the mark and the caption, as the system's buttons have it: half the width
+// of "0" in the button's font (Qt's Windows style puts a fixed 6 pixels there, which makes
+// the stored widths too narrow for their captions).
+class ButtonStyle : public QProxyStyle {
+public:
+    ButtonStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+
+    static ButtonStyle *instance()
+    {
+        static ButtonStyle *style = [] {
+            auto *s = new ButtonStyle;
+            s->setParent(qApp);
+            return s;
+        }();
+        return style;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if ((metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) && widget)
+            return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) / 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+} // namespace
+
+class RadioButtonWidget : public QRadioButton {
+public:
+    explicit RadioButtonWidget(TRadioButton &owner) : m_owner(owner) {}
+
+    // The tab stop follows the checked state, for this button and its siblings. Qt's own rule
+    // (the focused button of a group is its tab stop) runs on every focus change and is undone here.
+    void syncTabStops()
+    {
+        if (!parentWidget()) {
+            m_owner.setTabStop(isChecked());
+            return;
+        }
+        for (auto *b : parentWidget()->findChildren<RadioButtonWidget *>(Qt::FindDirectChildrenOnly))
+            b->m_owner.setTabStop(b->isChecked());
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QRadioButton::focusInEvent(e);
+        switch (e->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            // A press checks the button only when it is released over it.
+            break;
+        default:
+            if (!isChecked())
+                setChecked(true);
+            break;
+        }
+        syncTabStops();
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!walkFocusByArrow(m_owner, *e))
+            QRadioButton::keyPressEvent(e);
+    }
+
+private:
+    TRadioButton &m_owner;
+};
+
+namespace {
+class CheckBoxWidget : public QCheckBox {
+public:
+    explicit CheckBoxWidget(TCheckBox &owner) : m_owner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!walkFocusByArrow(m_owner, *e))
+            QCheckBox::keyPressEvent(e);
+    }
+
+private:
+    TCheckBox &m_owner;
+};
+} // namespace
 
 const PropertyTable &TRadioButton::classProperties()
 {
@@ -12,19 +107,31 @@ const PropertyTable &TRadioButton::classProperties()
     return table;
 }
 
-TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner), m_button(new QRadioButton)
+TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner), m_button(new RadioButtonWidget(*this))
 {
     setWidget(m_button);
+    m_button->setStyle(ButtonStyle::instance());
     m_button->setAutoExclusive(true);
-    // Only the checked button of a group is a tab stop, so Tab enters the group there.
+    m_button->setAutoFillBackground(true);
     QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
     setTabStop(false);
 }
 
+QRadioButton *TRadioButton::button() const { return m_button; }
 QString TRadioButton::caption() const { return m_button->text(); }
 void TRadioButton::setCaption(const QString &caption) { m_button->setText(caption); }
 bool TRadioButton::checked() const { return m_button->isChecked(); }
-void TRadioButton::setChecked(bool checked) { m_button->setChecked(checked); }
+void TRadioButton::setChecked(bool checked)
+{
+    if (checked || !m_button->isChecked()) {
+        m_button->setChecked(checked);
+        return;
+    }
+    // Qt keeps the checked button of a group checked; the program may still clear it.
+    m_button->setAutoExclusive(false);
+    m_button->setChecked(false);
+    m_button->setAutoExclusive(true);
+}
 
 const PropertyTable &TCheckBox::classProperties()
 {
@@ -36,9 +143,11 @@ const PropertyTable &TCheckBox::classProperties()
     return table;
 }
 
-TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner), m_box(new QCheckBox)
+TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner), m_box(new CheckBoxWidget(*this))
 {
     setWidget(m_box);
+    m_box->setStyle(ButtonStyle::instance());
+    m_box->setAutoFillBackground(true);
     setTabStop(true);
     m_box->setTristate(false);
 }

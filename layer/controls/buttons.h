@@ -1,11 +1,17 @@
-// Radio buttons and check boxes.
+// Radio buttons and check boxes: the mark on the left, the caption to its right, painted on
+// an opaque background in the parent's colour. Neither uses the arrow keys: they move the
+// focus among the controls of the same parent (focus_walk.h).
 #pragma once
 
 #include "../control.h"
 
 class QRadioButton;
 class QCheckBox;
+class RadioButtonWidget;
 
+// The radio buttons of one parent are mutually exclusive. Only the checked one is a tab stop,
+// so Tab enters the group at the checked button. A button that gets the focus other than by
+// the mouse (the arrow keys, the program) is checked, as the system's radio buttons are.
 class TRadioButton : public TWinControl {
     LAYER_CLASS(TRadioButton)
 public:
@@ -14,12 +20,14 @@ public:
     void setCaption(const QString &caption);
     bool checked() const;
     void setChecked(bool checked);
-    QRadioButton *button() const { return m_button; }
+    QRadioButton *button() const;
 
 private:
-    QRadioButton *m_button;
+    friend class RadioButtonWidget;
+    RadioButtonWidget *m_button;
 };
 
+// Two states only unless AllowGrayed says otherwise; a click or Space toggles.
 class TCheckBox : public TWinControl {
     LAYER_CLASS(TCheckBox)
 public:

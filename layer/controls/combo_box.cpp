@@ -1,7 +1,158 @@
 #include "combo_box.h"
 
+#include "line_edit.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+// A key that types its text: printable, with no Ctrl, Alt or Meta (those are commands).
+bool typesText(const QKeyEvent &e)
+{
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString t = e.text();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+}
+
+// Calls `f` with each character of `text`, surrogate pairs kept together.
+template <class F>
+void forEachCharacter(const QString &text, F f)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        f(text.mid(i, n));
+        i += n;
+    }
+}
+
+} // namespace
+
+// The combo's field: completion while typing, Backspace that clears the choice.
+class ComboEdit : public LineEdit {
+public:
+    explicit ComboEdit(TComboBox &owner) : m_owner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (isReadOnly()) {
+            LineEdit::keyPressEvent(e);
+        } else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            backspace();
+            e->accept();
+        } else if (typesText(*e)) {
+            forEachCharacter(e->text(), [this](const QString &c) { type(c); });
+            e->accept();
+        } else {
+            LineEdit::keyPressEvent(e);
+        }
+    }
+    void inputMethodEvent(QInputMethodEvent *e) override
+    {
+        // A plain commit (a composed character) is typing; anything richer is the line edit's.
+        if (!isReadOnly() && e->preeditString().isEmpty() && e->replacementLength() == 0 && e->attributes().isEmpty()
+            && !e->commitString().isEmpty()) {
+            forEachCharacter(e->commitString(), [this](const QString &c) { type(c); });
+            e->accept();
+            return;
+        }
+        LineEdit::inputMethodEvent(e);
+    }
+
+private:
+    void backspace()
+    {
+        const bool deletes = hasSelectedText() || !text().isEmpty();
+        QLineEdit::backspace(); // the selection, or the character before the caret
+        if (deletes)
+            m_owner.chooseKeepingText(-1);
+    }
+    void type(const QString &c)
+    {
+        const int start = hasSelectedText() ? selectionStart() : 0;
+        const int length = hasSelectedText() ? int(selectedText().size()) : 0;
+        const TComboBox::Completion r = TComboBox::completeTyping(m_owner.items(), text(), start, length, c);
+        if (r.itemIndex < 0) {
+            insert(c); // free text, typed where the caret is
+            return;
+        }
+        m_owner.chooseKeepingText(r.itemIndex);
+        setText(r.text);
+        setSelection(r.selectionStart, int(r.text.size()) - r.selectionStart);
+    }
+
+    TComboBox &m_owner;
+};
+
+// The combo itself: Alt+Up opens the list too; with nothing chosen the list opens with nothing
+// highlighted, and Enter then closes it without choosing anything.
+class ComboBoxWidget : public QComboBox {
+public:
+    ComboBoxWidget() { view()->installEventFilter(&m_listKeys); }
+
+    void showPopup() override
+    {
+        // Setting the list's current index, even to none, stops Qt's list view from making its
+        // first row current when it gets the focus.
+        if (currentIndex() < 0)
+            view()->setCurrentIndex(QModelIndex());
+        QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Up && (e->modifiers() & Qt::AltModifier)) {
+            showPopup();
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+    }
+
+private:
+    // Installed after Qt's own filter on the list, so it sees the keys first.
+    class ListKeys : public QObject {
+    public:
+        explicit ListKeys(QComboBox &combo) : m_combo(combo) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() != QEvent::ShortcutOverride)
+                return false;
+            auto *k = static_cast<QKeyEvent *>(e);
+            const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            const bool altUp = k->key() == Qt::Key_Up && (k->modifiers() & Qt::AltModifier);
+            if ((enter && !m_combo.view()->currentIndex().isValid()) || altUp) {
+                m_combo.hidePopup();
+                k->accept();
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        QComboBox &m_combo;
+    };
+    ListKeys m_listKeys{*this};
+};
+
+TComboBox::Completion TComboBox::completeTyping(const QStringList &items, const QString &text, int selectionStart,
+                                                int selectionLength, const QString &typed)
+{
+    const QString search = (selectionLength > 0 ? text.left(selectionStart) : text) + typed;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].startsWith(search, Qt::CaseInsensitive)) {
+            const QString shown = search + items[i].mid(search.size());
+            return {i, shown, int(search.size())};
+        }
+    }
+    return {-1, QString(), 0};
+}
 
 const PropertyTable &TComboBox::classProperties()
 {
@@ -18,17 +169,21 @@ const PropertyTable &TComboBox::classProperties()
     return table;
 }
 
-TComboBox::TComboBox(TComponent *owner) : TWinControl(owner), m_combo(new QComboBox)
+TComboBox::TComboBox(TComponent *owner) : TWinControl(owner), m_combo(new ComboBoxWidget)
 {
     setWidget(m_combo);
-    setColor(TColor::clWindow);
-    setTabStop(true);
-    m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setCompleter(nullptr);
     m_combo->setDuplicatesEnabled(true);
     m_combo->setMaxVisibleItems(8);
+    m_combo->setLineEdit(new ComboEdit(*this));
+    m_combo->setCompleter(nullptr);
+    // Qt chooses an item whose text the field holds when editing ends; the system does not.
+    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
+    setColor(TColor::clWindow);
+    setTabStop(true);
 }
+
+QComboBox *TComboBox::comboBox() const { return m_combo; }
 
 QStringList TComboBox::items() const
 {
@@ -56,16 +211,34 @@ void TComboBox::setText(const QString &text)
 
 int TComboBox::itemIndex() const { return m_combo->currentIndex(); }
 
+void TComboBox::setItemIndex(int index)
+{
+    m_itemIndex = index;
+    if (!isLoading())
+        m_combo->setCurrentIndex(index >= 0 && index < m_combo->count() ? index : -1);
+}
+
+void TComboBox::chooseKeepingText(int index)
+{
+    if (index == m_combo->currentIndex())
+        return;
+    QLineEdit *edit = m_combo->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    m_combo->setCurrentIndex(index); // puts the item's text (or nothing) into the field
+    if (edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+}
+
 void TComboBox::setDropDownCount(int count) { m_combo->setMaxVisibleItems(std::max(1, count)); }
 
 void TComboBox::Loaded()
 {
     TWinControl::Loaded();
-    m_combo->setEditable(m_style != TComboBoxStyle::csDropDownList);
-    if (m_combo->isEditable()) {
-        m_combo->setCompleter(nullptr);
-        m_combo->lineEdit()->setTextMargins(0, 0, 0, 0);
-    }
+    if (m_style == TComboBoxStyle::csDropDownList)
+        m_combo->setEditable(false);
     m_combo->setCurrentIndex(m_itemIndex >= 0 && m_itemIndex < m_combo->count() ? m_itemIndex : -1);
     if (m_itemIndex < 0 && m_combo->lineEdit())
         m_combo->lineEdit()->setText(m_text);

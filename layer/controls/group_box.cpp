@@ -1,8 +1,38 @@
 #include "group_box.h"
 
+#include "focus_walk.h"
+
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
+
+class FrameWidget : public QGroupBox {
+public:
+    explicit FrameWidget(TGroupBox &owner) : m_owner(owner) {}
+
+protected:
+    // QGroupBox without a focus policy hands the focus on to a child; the frame keeps it.
+    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!walkFocusByArrow(m_owner, *e))
+            QGroupBox::keyPressEvent(e);
+    }
+
+private:
+    TGroupBox &m_owner;
+};
 
 const PropertyTable &TGroupBox::classProperties()
 {
@@ -12,12 +42,13 @@ const PropertyTable &TGroupBox::classProperties()
     return table;
 }
 
-TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner), m_box(new QGroupBox)
+TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner), m_box(new FrameWidget(*this))
 {
     setWidget(m_box);
     applyFocusPolicy();
 }
 
+QGroupBox *TGroupBox::groupBox() const { return m_box; }
 QString TGroupBox::caption() const { return m_box->title(); }
 void TGroupBox::setCaption(const QString &caption) { m_box->setTitle(caption); }
 

@@ -1,10 +1,13 @@
-// Captioned frames: the group box, which holds controls, and the radio group, which
-// holds only its own items.
+// Captioned frames: the group box, which holds controls, and the radio group, which holds
+// only its own items. A frame is never a tab stop, but the program (or the arrow keys of a
+// neighbour) can give it the focus; it then shows no focus mark and passes the arrow keys on
+// through the controls of its parent (focus_walk.h).
 #pragma once
 
 #include "../control.h"
 
 class QGroupBox;
+class FrameWidget;
 
 class TGroupBox : public TWinControl {
     LAYER_CLASS(TGroupBox)
@@ -13,13 +16,13 @@ public:
     QString caption() const;
     void setCaption(const QString &caption);
     bool acceptsControl(const TControl &) const override { return true; }
-    QGroupBox *groupBox() const { return m_box; }
+    QGroupBox *groupBox() const;
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
 
 private:
-    QGroupBox *m_box;
+    FrameWidget *m_box;
 };
 
 // A frame for radio items given as strings; it is not a container for other controls.

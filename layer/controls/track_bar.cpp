@@ -1,8 +1,222 @@
 #include "track_bar.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSlider>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
+
+class TrackBarWidget : public QSlider {
+public:
+    explicit TrackBarWidget(TTrackBar &owner) : QSlider(Qt::Horizontal), m_owner(owner)
+    {
+        // The wheel follows the keys: turning it up steps down, as Up does.
+        setInvertedControls(true);
+    }
+    int thumbLength() const { return std::max(1, m_owner.thumbLength()); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        SliderAction action = SliderNoAction;
+        switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = SliderSingleStepSub;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = SliderSingleStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = SliderPageStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = SliderPageStepAdd;
+            break;
+        case Qt::Key_Home:
+            action = SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = SliderToMaximum;
+            break;
+        default:
+            QSlider::keyPressEvent(e);
+            return;
+        }
+        triggerAction(action);
+        e->accept();
+    }
+
+private:
+    TTrackBar &m_owner;
+};
+
+namespace {
+
+// The places of a horizontal trackbar's parts, after the system's trackbar (comctl32):
+// the channel 4 pixels high, inset ThumbLength / 4 + 3 from both ends; the thumb
+// (ThumbLength / 2) | 1 wide, its left edge moving over the channel less its own width; the
+// ticks 3 pixels long (4 at the ends), 2 pixels beside the thumb.
+struct TrackBarGeometry {
+    QRect channel;
+    QRect thumb;
+    int ticksLeft, ticksRight; // where the first and the last tick stand
+
+    TrackBarGeometry(const QStyleOptionSlider &o, int thumbLength)
+    {
+        const QRect r = o.rect;
+        const bool ticksAbove = o.tickPosition & QSlider::TicksAbove;
+        const int edge = thumbLength / 4 + 3;
+        const int thumbWidth = (thumbLength / 2) | 1;
+        const int thumbTop = ticksAbove ? 10 : 2;
+        const int channelTop = thumbLength / 2 - 1 + (ticksAbove ? (o.tickPosition == QSlider::TicksBothSides ? 9 : 10) : 0);
+        channel = QRect(r.left() + edge, r.top() + channelTop, r.width() - 2 * edge, 4);
+        const int travel = std::max(0, channel.width() - thumbWidth);
+        const int x = QStyle::sliderPositionFromValue(o.minimum, o.maximum, o.sliderPosition, travel, o.upsideDown);
+        thumb = QRect(channel.left() + x, r.top() + thumbTop, thumbWidth, thumbLength);
+        ticksLeft = channel.left() + thumbWidth / 2 + 1;
+        ticksRight = channel.right() + 1 - thumbWidth / 2;
+    }
+};
+
+class TrackBarStyle : public QProxyStyle {
+public:
+    TrackBarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+
+    // The one style of all track bars; it lives as long as the application.
+    static TrackBarStyle *instance()
+    {
+        static TrackBarStyle *style = [] {
+            auto *s = new TrackBarStyle;
+            s->setParent(qApp);
+            return s;
+        }();
+        return style;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (const auto *bar = dynamic_cast<const TrackBarWidget *>(widget)) {
+            switch (metric) {
+            case PM_SliderControlThickness:
+                return bar->thumbLength();
+            case PM_SliderLength:
+                return (bar->thumbLength() / 2) | 1;
+            default:
+                break;
+            }
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *option, SubControl sc,
+                         const QWidget *widget) const override
+    {
+        if (const auto *o = horizontalSlider(cc, option, widget)) {
+            const TrackBarGeometry g(*o, thumbLength(widget));
+            switch (sc) {
+            case SC_SliderHandle:
+                return g.thumb;
+            case SC_SliderGroove:
+                // Qt maps mouse places to positions over the groove less the thumb's width;
+                // the full height makes a click anywhere beside the thumb page towards it.
+                return QRect(g.channel.left(), o->rect.top(), g.channel.width(), o->rect.height());
+            default:
+                break;
+            }
+        }
+        return QProxyStyle::subControlRect(cc, option, sc, widget);
+    }
+
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *option, QPainter *p,
+                            const QWidget *widget) const override
+    {
+        const auto *o = horizontalSlider(cc, option, widget);
+        if (!o) {
+            QProxyStyle::drawComplexControl(cc, option, p, widget);
+            return;
+        }
+        const TrackBarGeometry g(*o, thumbLength(widget));
+        if (o->subControls & SC_SliderGroove)
+            drawChannel(*o, g.channel, p);
+        if ((o->subControls & SC_SliderTickmarks) && o->tickPosition != QSlider::NoTicks)
+            drawTicks(*o, g, p);
+        // The thumb, pointing towards the ticks: Qt's Windows style.
+        QStyleOptionSlider handle = *o;
+        handle.subControls = o->subControls & SC_SliderHandle;
+        handle.state &= ~State_HasFocus;
+        QProxyStyle::drawComplexControl(cc, &handle, p, widget);
+        // The focus rectangle goes round the whole control, not just the thumb's strip.
+        if (o->state & State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(*o);
+            focus.rect = o->rect;
+            proxy()->drawPrimitive(PE_FrameFocusRect, &focus, p, widget);
+        }
+    }
+
+private:
+    static const QStyleOptionSlider *horizontalSlider(ComplexControl cc, const QStyleOptionComplex *option,
+                                                      const QWidget *widget)
+    {
+        if (cc != CC_Slider || !dynamic_cast<const TrackBarWidget *>(widget))
+            return nullptr;
+        const auto *o = qstyleoption_cast<const QStyleOptionSlider *>(option);
+        return o && o->orientation == Qt::Horizontal ? o : nullptr;
+    }
+    static int thumbLength(const QWidget *widget) { return static_cast<const TrackBarWidget *>(widget)->thumbLength(); }
+
+    // A sunken edge two pixels deep on each side (qDrawWinPanel leaves out the inner one
+    // below 5 pixels).
+    static void drawChannel(const QStyleOptionSlider &o, const QRect &r, QPainter *p)
+    {
+        p->save();
+        const QPalette &pal = o.palette;
+        auto corner = [p, &r](int inset, const QColor &topLeft, const QColor &bottomRight) {
+            const QRect e = r.adjusted(inset, inset, -inset, -inset);
+            p->setPen(topLeft);
+            p->drawLine(e.left(), e.bottom() - 1, e.left(), e.top());
+            p->drawLine(e.left(), e.top(), e.right() - 1, e.top());
+            p->setPen(bottomRight);
+            p->drawLine(e.left(), e.bottom(), e.right(), e.bottom());
+            p->drawLine(e.right(), e.bottom(), e.right(), e.top());
+        };
+        corner(0, pal.color(QPalette::Dark), pal.color(QPalette::Light));
+        corner(1, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+        p->restore();
+    }
+
+    static void drawTicks(const QStyleOptionSlider &o, const TrackBarGeometry &g, QPainter *p)
+    {
+        p->save();
+        p->setPen(o.palette.color(QPalette::Shadow));
+        const int range = std::max(1, o.maximum - o.minimum);
+        const int interval = std::max(1, o.tickInterval);
+        auto tick = [&](int value, int length) {
+            const int x = g.ticksLeft + (g.ticksRight - g.ticksLeft) * (value - o.minimum) / range;
+            if (o.tickPosition & QSlider::TicksBelow) {
+                const int y = g.thumb.bottom() + 3;
+                p->drawLine(x, y, x, y + length - 1);
+            }
+            if (o.tickPosition & QSlider::TicksAbove) {
+                const int y = g.thumb.top() - 2;
+                p->drawLine(x, y, x, y - length + 1);
+            }
+        };
+        for (int v = o.minimum + interval; v < o.maximum; v += interval)
+            tick(v, 3);
+        tick(o.minimum, 4);
+        tick(o.maximum, 4);
+        p->restore();
+    }
+};
+
+} // namespace
 
 const PropertyTable &TTrackBar::classProperties()
 {
@@ -26,11 +240,14 @@ const PropertyTable &TTrackBar::classProperties()
     return table;
 }
 
-TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner), m_slider(new QSlider(Qt::Horizontal))
+TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner), m_slider(new TrackBarWidget(*this))
 {
     setWidget(m_slider);
+    m_slider->setStyle(TrackBarStyle::instance());
     setTabStop(true);
 }
+
+QSlider *TTrackBar::slider() const { return m_slider; }
 
 int TTrackBar::position() const { return m_slider->value(); }
 

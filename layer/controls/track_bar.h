@@ -1,9 +1,16 @@
 // The slider: a thumb on a channel with tick marks, moving over a range of positions.
+//
+// It is laid out and keyed as the system's trackbar: the channel inset from both ends, the
+// thumb ThumbLength pixels across the channel and (ThumbLength / 2) | 1 along it, short ticks
+// beside the thumb (longer at both ends), no selection band. Left and Up step down by
+// LineSize, Right and Down step up; Page Up steps down by PageSize, Page Down up; Home and End
+// go to the ends. The mouse wheel turns the same way as the arrow keys.
 #pragma once
 
 #include "../control.h"
 
 class QSlider;
+class TrackBarWidget;
 
 enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum class TTickStyle { tsNone, tsAuto, tsManual };
@@ -29,11 +36,11 @@ public:
     void setTickMarks(TTickMark v) { m_tickMarks = v; }
     void setTickStyle(TTickStyle v) { m_tickStyle = v; }
     void setOrientation(TTrackBarOrientation v) { m_orientation = v; }
-    QSlider *slider() const { return m_slider; }
+    QSlider *slider() const;
     void Loaded() override;
 
 private:
-    QSlider *m_slider;
+    TrackBarWidget *m_slider;
     int m_min = 0, m_max = 10, m_position = 0, m_frequency = 1, m_lineSize = 1, m_pageSize = 2, m_thumbLength = 20;
     TTickMark m_tickMarks = TTickMark::tmBottomRight;
     TTickStyle m_tickStyle = TTickStyle::tsAuto;

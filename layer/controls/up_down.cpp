@@ -13,15 +13,14 @@
 #include <algorithm>
 
 // Two arrow buttons, the upper one stepping up. Holding one repeats the step at a steady
-// rate, without acceleration.
+// rate, without acceleration, while the mouse stays over it.
 class UpDownWidget : public QWidget {
 public:
     explicit UpDownWidget(TUpDown &owner) : m_owner(owner)
     {
-        m_repeat.setInterval(50);
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
-            m_repeat.setInterval(50);
-            if (m_pressed != 0 && underMouse())
+            m_repeat.setInterval(repeatInterval);
+            if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
                 m_owner.step(m_pressed);
         });
     }
@@ -31,16 +30,27 @@ protected:
     {
         QPainter p(this);
         const int half = height() / 2;
-        drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0);
-        drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0);
+        const bool over = directionAt(m_mouse) == m_pressed;
+        drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0 && over);
+        drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0 && over);
     }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton)
             return;
-        m_pressed = e->position().y() < height() / 2 ? 1 : -1;
+        // The system's spinner hands the focus to its edit and takes none itself.
+        if (TEdit *edit = m_owner.associate(); edit && edit->canFocus() && !edit->focused())
+            edit->setFocus();
+        m_mouse = e->position().toPoint();
+        m_pressed = directionAt(m_mouse);
         m_owner.step(m_pressed);
-        m_repeat.start(400);
+        m_repeat.start(repeatDelay);
+        update();
+    }
+    // While a button is held the widget has the mouse, so it sees every move.
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        m_mouse = e->position().toPoint();
         update();
     }
     void mouseReleaseEvent(QMouseEvent *) override
@@ -51,6 +61,15 @@ protected:
     }
 
 private:
+    static constexpr int repeatDelay = 400, repeatInterval = 50;
+
+    // +1 over the upper button, -1 over the lower one, 0 outside.
+    int directionAt(const QPoint &p) const
+    {
+        if (!rect().contains(p))
+            return 0;
+        return p.y() < height() / 2 ? 1 : -1;
+    }
     void drawButton(QPainter &p, const QRect &r, QStyle::PrimitiveElement arrow, bool down)
     {
         QStyleOptionButton opt;
@@ -67,6 +86,7 @@ private:
     TUpDown &m_owner;
     QTimer m_repeat;
     int m_pressed = 0;
+    QPoint m_mouse;
 };
 
 namespace {

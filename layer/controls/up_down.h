@@ -1,5 +1,9 @@
 // The spinner: two stacked arrow buttons that step a position within a range and write it
-// into the edit they are tied to.
+// into the edit they are tied to (Associate). Up and Down pressed in that edit step it too.
+// A step starts from the number the edit shows, or from the last position when the edit
+// holds something else (not a number, or outside the range), and overwrites the edit's text.
+// Holding a button repeats the step at a steady rate. The spinner never takes the focus:
+// a click hands it to the edit.
 #pragma once
 
 #include "../control.h"
@@ -20,8 +24,11 @@ public:
     int position() const { return m_position; }
     // Clamped to the range once loaded; while loading the range may not be known yet.
     void setPosition(int v);
+    int increment() const { return m_increment; }
     void setIncrement(int v) { m_increment = v; }
+    bool wrap() const { return m_wrap; }
     void setWrap(bool v) { m_wrap = v; }
+    bool thousands() const { return m_thousands; }
     void setThousands(bool v) { m_thousands = v; }
     TEdit *associate() const { return m_associate; }
     void setAssociate(TEdit *edit);

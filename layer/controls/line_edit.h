@@ -1,0 +1,22 @@
+// The single-line text field that edits and combo boxes share: what the system's edit
+// control does where Qt's line edit differs.
+#pragma once
+
+#include <QLineEdit>
+
+// - no length limit of its own and no inner margins;
+// - the whole text is selected when the field gets the focus other than by the mouse
+//   (Tab, Shift+Tab, or the program moving the focus there), while a click only places the caret;
+// - the selection is not shown while the field has no focus (Qt drops it when the focus moves
+//   to another control; this hides it as well while the window is inactive).
+class LineEdit : public QLineEdit {
+public:
+    explicit LineEdit(QWidget *parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void hideInactiveSelection();
+};
