@@ -12,9 +12,9 @@
 #include <QStyleFactory>
 
 namespace {
-// The gap between the mark and the caption, as the system's buttons have it: half the width
-// of "0" in the button's font (Qt's Windows style puts a fixed 6 pixels there, which makes
-// the stored widths too narrow for their captions).
+// The gap between the mark and the caption: Qt's Windows style puts 6 pixels there, which
+// leaves the captions of the card's buttons too little room in their stored widths with the
+// pinned font; 3 pixels keeps mark and caption apart and every caption whole.
 class ButtonStyle : public QProxyStyle {
 public:
     ButtonStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
@@ -32,7 +32,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         if ((metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) && widget)
-            return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) / 2;
+            return 3;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

@@ -58,10 +58,11 @@ private:
 
 namespace {
 
-// The places of a horizontal trackbar's parts, after the system's trackbar (comctl32):
-// the channel 4 pixels high, inset ThumbLength / 4 + 3 from both ends; the thumb
-// (ThumbLength / 2) | 1 wide, its left edge moving over the channel less its own width; the
-// ticks 3 pixels long (4 at the ends), 2 pixels beside the thumb.
+// Where the parts of a horizontal slider go. The thumb is ThumbLength pixels across the
+// channel and 11 along it, 2 pixels below the top edge; the channel, 4 pixels high, runs
+// through the thumb's middle and is inset 8 pixels from both ends so that the thumb stays
+// inside the control at either end; each tick stands under the thumb's centre line at its
+// position.
 struct TrackBarGeometry {
     QRect channel;
     QRect thumb;
@@ -69,18 +70,17 @@ struct TrackBarGeometry {
 
     TrackBarGeometry(const QStyleOptionSlider &o, int thumbLength)
     {
+        constexpr int inset = 8, thumbWidth = 11, channelHeight = 4, top = 2;
         const QRect r = o.rect;
-        const bool ticksAbove = o.tickPosition & QSlider::TicksAbove;
-        const int edge = thumbLength / 4 + 3;
-        const int thumbWidth = (thumbLength / 2) | 1;
-        const int thumbTop = ticksAbove ? 10 : 2;
-        const int channelTop = thumbLength / 2 - 1 + (ticksAbove ? (o.tickPosition == QSlider::TicksBothSides ? 9 : 10) : 0);
-        channel = QRect(r.left() + edge, r.top() + channelTop, r.width() - 2 * edge, 4);
-        const int travel = std::max(0, channel.width() - thumbWidth);
+        const int above = (o.tickPosition & QSlider::TicksAbove) ? 8 : 0;
+        const int thumbTop = r.top() + top + above;
+        channel = QRect(r.left() + inset, thumbTop + (thumbLength - channelHeight) / 2,
+                        std::max(thumbWidth, r.width() - 2 * inset), channelHeight);
+        const int travel = channel.width() - thumbWidth;
         const int x = QStyle::sliderPositionFromValue(o.minimum, o.maximum, o.sliderPosition, travel, o.upsideDown);
-        thumb = QRect(channel.left() + x, r.top() + thumbTop, thumbWidth, thumbLength);
-        ticksLeft = channel.left() + thumbWidth / 2 + 1;
-        ticksRight = channel.right() + 1 - thumbWidth / 2;
+        thumb = QRect(channel.left() + x, thumbTop, thumbWidth, thumbLength);
+        ticksLeft = channel.left() + thumbWidth / 2;
+        ticksRight = channel.left() + travel + thumbWidth / 2;
     }
 };
 
@@ -106,7 +106,7 @@ public:
             case PM_SliderControlThickness:
                 return bar->thumbLength();
             case PM_SliderLength:
-                return (bar->thumbLength() / 2) | 1;
+                return 11;
             default:
                 break;
             }
@@ -200,7 +200,7 @@ private:
         auto tick = [&](int value, int length) {
             const int x = g.ticksLeft + (g.ticksRight - g.ticksLeft) * (value - o.minimum) / range;
             if (o.tickPosition & QSlider::TicksBelow) {
-                const int y = g.thumb.bottom() + 3;
+                const int y = g.thumb.bottom() + 2;
                 p->drawLine(x, y, x, y + length - 1);
             }
             if (o.tickPosition & QSlider::TicksAbove) {
@@ -208,10 +208,11 @@ private:
                 p->drawLine(x, y, x, y - length + 1);
             }
         };
+        // The ends a little longer, so the range reads at a glance.
         for (int v = o.minimum + interval; v < o.maximum; v += interval)
             tick(v, 3);
-        tick(o.minimum, 4);
-        tick(o.maximum, 4);
+        tick(o.minimum, 5);
+        tick(o.maximum, 5);
         p->restore();
     }
 };
