@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "accessibility.h"
+
 #include "class_registry.h"
 #include "exceptions.h"
 #include "form.h"
@@ -166,4 +168,5 @@ void setUpLayer()
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());
     registerStandardControls();
+    Accessibility::install();
 }

@@ -323,12 +323,19 @@ void TForm::applyTabChain()
     }
 }
 
+// A window shown normally or maximised is activated, so that the keyboard reaches it even
+// where no window manager activates new windows.
 void TForm::Show()
 {
     m_window->show();
+    m_window->activateWindow();
 }
 
-void TForm::ShowMaximized() { m_window->showMaximized(); }
+void TForm::ShowMaximized()
+{
+    m_window->showMaximized();
+    m_window->activateWindow();
+}
 
 void TForm::ShowMinimizedWithoutActivation()
 {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian 12 packages that a part of the work needs, and only those missing.
 #
-#   scripts/install-deps.sh GROUP...      groups: build, test
+#   scripts/install-deps.sh GROUP...      groups: build, test, fuzz, bench
 #
 # As root it installs with apt-get; otherwise it names what is missing and the command
 # that installs it, and fails.
@@ -13,16 +13,23 @@ packages_of() {
     # headers) and the font that is embedded at build time.
     build) packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core) ;;
     # The test suite: Xvfb and a window manager for the end-to-end tests and the X client
-    # libraries they are written with; the validators and X tools of the installation check.
-    test) packages=(xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils) ;;
+    # libraries they are written with; the validators and X tools of the installation check;
+    # the session bus, the accessibility bus and the client that reads the window as a
+    # screen reader does, with xdotool to type into it.
+    test) packages=(xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils
+                    dbus at-spi2-core python3-pyatspi xdotool) ;;
+    # The fuzz target of the description reader (fuzz/run.sh): clang with libFuzzer.
+    fuzz) packages=(clang libclang-rt-14-dev) ;;
+    # The start-up benchmark (bench/run.sh): its own Xvfb and the probe's X libraries.
+    bench) packages=(xvfb libxcb1-dev libxcb-damage0-dev) ;;
     *)
-        echo "install-deps.sh: no package group \"$1\" (groups: build, test)" >&2
+        echo "install-deps.sh: no package group \"$1\" (groups: build, test, fuzz, bench)" >&2
         exit 2
         ;;
     esac
 }
 
-[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test)" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test, fuzz, bench)" >&2; exit 2; }
 wanted=()
 for group in "$@"; do
     packages_of "$group"

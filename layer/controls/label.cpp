@@ -9,6 +9,7 @@ const PropertyTable &TLabel::classProperties()
         .string("Caption", &TLabel::setCaption)
         .boolean("AutoSize", &TLabel::setAutoSize)
         .boolean("Transparent", &TLabel::setTransparent)
+        .reference("FocusControl", &TLabel::setFocusControl)
         .table();
     return table;
 }
@@ -27,9 +28,38 @@ TLabel::TLabel(TComponent *owner) : TGraphicControl(owner), m_label(new QLabel)
 
 QString TLabel::caption() const { return m_label->text(); }
 
+void TLabel::setFocusControl(TWinControl *control)
+{
+    RemoveFreeNotification(m_focusControl);
+    m_focusControl = control;
+    if (m_focusControl)
+        FreeNotification(m_focusControl);
+    if (!isLoading())
+        nameFocusControl();
+}
+
+void TLabel::Notification(TComponent *component, TOperation operation)
+{
+    TGraphicControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_focusControl)
+        m_focusControl = nullptr;
+}
+
+void TLabel::nameFocusControl()
+{
+    if (!m_focusControl || !m_focusControl->widget())
+        return;
+    // A caption has no accelerator here, so the buddy adds no shortcut; it only tells Qt's
+    // accessibility which label names the control. Views ignore buddies, hence the name too.
+    m_label->setBuddy(m_focusControl->widget());
+    m_focusControl->widget()->setAccessibleName(caption());
+}
+
 void TLabel::setCaption(const QString &caption)
 {
     m_label->setText(caption);
+    if (!isLoading())
+        nameFocusControl();
     if (!isLoading())
         AdjustBounds();
 }
@@ -48,4 +78,5 @@ void TLabel::Loaded()
     TGraphicControl::Loaded();
     m_label->setAutoFillBackground(!m_transparent);
     AdjustBounds();
+    nameFocusControl();
 }

@@ -15,12 +15,22 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; }
     void setTransparent(bool v) { m_transparent = v; }
+    // The control that the label names; a screen reader reads the caption as its name.
+    TWinControl *focusControl() const { return m_focusControl; }
+    void setFocusControl(TWinControl *control);
     void Loaded() override;
     // Sizes the label to its caption in its font, keeping the left edge.
     void AdjustBounds();
 
+protected:
+    void Notification(TComponent *component, TOperation operation) override;
+
 private:
+    // Gives the focus control the caption as its accessible name.
+    void nameFocusControl();
+
     QLabel *m_label;
     bool m_autoSize = true;
     bool m_transparent = false;
+    TWinControl *m_focusControl = nullptr;
 };

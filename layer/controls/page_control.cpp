@@ -1,12 +1,174 @@
 #include "page_control.h"
 
+#include "../accessibility.h"
 #include "../form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
+
+// The row of tabs, a class of its own so that screen readers get the interfaces below.
+class PageTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    PageTabBar()
+    {
+        connect(this, &QTabBar::currentChanged, this, &PageTabBar::announce);
+    }
+
+private:
+    // The selected tab changed: its old and new tab change state, and with the focus on the
+    // row the new one has it.
+    void announce(int index)
+    {
+        if (!QAccessible::isActive())
+            return;
+        QAccessible::State selected;
+        selected.selected = true;
+        for (int i : {m_announced, index}) {
+            if (i < 0 || i >= count())
+                continue;
+            QAccessibleStateChangeEvent change(this, selected);
+            change.setChild(i);
+            QAccessible::updateAccessibility(&change);
+        }
+        if (hasFocus() && index >= 0) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(index);
+            QAccessible::updateAccessibility(&focus);
+        }
+        m_announced = index;
+    }
+    int m_announced = -1;
+};
+
+class PageTabWidget : public QTabWidget {
+public:
+    PageTabWidget() { setTabBar(new PageTabBar); }
+};
+
+namespace {
+
+// One tab: a page tab named by its caption, selected when its page is shown; pressing it
+// shows its page.
+class PageTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PageTabAccessible(QTabBar *bar, int index) : m_bar(bar), m_index(index) {}
+
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_bar.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return m_bar->tabText(m_index);
+        if (t == QAccessible::Description)
+            return m_bar->tabToolTip(m_index);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool current = m_bar->currentIndex() == m_index;
+        s.focusable = true;
+        s.selectable = true;
+        s.selected = current;
+        s.focused = current && m_bar->hasFocus();
+        s.disabled = !m_bar->isTabEnabled(m_index);
+        s.invisible = !m_bar->isVisible() || !m_bar->isTabVisible(m_index);
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int index() const { return m_index; }
+
+private:
+    QPointer<QTabBar> m_bar;
+    int m_index;
+};
+
+// The tab row: a page tab list whose children are the tabs (not its scroll buttons).
+class PageTabListAccessible : public QAccessibleWidget {
+public:
+    explicit PageTabListAccessible(QTabBar *bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~PageTabListAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return bar()->count(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= bar()->count())
+            return nullptr;
+        auto it = m_children.constFind(index);
+        if (it == m_children.constEnd()) {
+            auto *tab = new PageTabAccessible(bar(), index);
+            it = m_children.insert(index, QAccessible::registerAccessibleInterface(tab));
+        }
+        return QAccessible::accessibleInterface(*it);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && child->role() == QAccessible::PageTab && child->parent() == this)
+            return static_cast<const PageTabAccessible *>(child)->index();
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int i = bar()->tabAt(bar()->mapFromGlobal(QPoint(x, y)));
+        return child(i);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return bar()->tabText(bar()->currentIndex());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QTabBar *bar() const { return static_cast<QTabBar *>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_children;
+};
+
+} // namespace
 
 const PropertyTable &TPageControl::classProperties()
 {
@@ -16,8 +178,12 @@ const PropertyTable &TPageControl::classProperties()
     return table;
 }
 
-TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new QTabWidget)
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new PageTabWidget)
 {
+    static const bool accessible = (Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
+        return new PageTabListAccessible(static_cast<PageTabBar *>(o));
+    }), true);
+    Q_UNUSED(accessible);
     setWidget(m_tabs);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDocumentMode(false);
@@ -144,3 +310,5 @@ void TTabSheet::applyVisible()
 TPageControl *TTabSheet::pageControl() const { return dynamic_cast<TPageControl *>(parent()); }
 
 bool TTabSheet::canBeChildOf(const TWinControl &parent) const { return dynamic_cast<const TPageControl *>(&parent); }
+
+#include "page_control.moc"

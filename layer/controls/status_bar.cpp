@@ -1,5 +1,9 @@
 #include "status_bar.h"
 
+#include "../accessibility.h"
+
+#include <QAccessibleWidget>
+
 #include <QApplication>
 #include <QPainter>
 #include <QSizeGrip>
@@ -11,8 +15,10 @@
 #include <memory>
 
 class StatusBarWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit StatusBarWidget(TStatusBar &owner) : m_owner(owner), m_grip(new QSizeGrip(this)) {}
+    const TStatusBar &owner() const { return m_owner; }
 
     void updateGrip()
     {
@@ -101,8 +107,36 @@ const PropertyTable &TStatusBar::classProperties()
     return table;
 }
 
+namespace {
+// A status bar to a screen reader, its text that of its panels.
+class StatusBarAccessible : public QAccessibleWidget {
+public:
+    StatusBarAccessible(QWidget *w, const TStatusBar &bar) : QAccessibleWidget(w, QAccessible::StatusBar), m_bar(bar) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name && t != QAccessible::Value)
+            return QAccessibleWidget::text(t);
+        if (m_bar.simplePanel())
+            return m_bar.simpleText();
+        QStringList texts;
+        for (int i = 0; i < m_bar.panels().count(); ++i)
+            if (!m_bar.panels()[i].text().isEmpty())
+                texts << m_bar.panels()[i].text();
+        return texts.join(QStringLiteral(", "));
+    }
+
+private:
+    const TStatusBar &m_bar;
+};
+} // namespace
+
 TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner), m_bar(new StatusBarWidget(*this))
 {
+    static const bool accessible = (Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
+        auto *w = static_cast<StatusBarWidget *>(o);
+        return new StatusBarAccessible(w, w->owner());
+    }), true);
+    Q_UNUSED(accessible);
     setWidget(m_bar);
     setAlign(TAlign::alBottom);
     applyFocusPolicy();
@@ -156,3 +190,5 @@ void TStatusBar::Loaded()
         m_bar->setFont(QApplication::font());
     m_bar->updateGrip();
 }
+
+#include "status_bar.moc"

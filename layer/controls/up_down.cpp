@@ -2,6 +2,11 @@
 
 #include "edit.h"
 
+#include "../accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,6 +20,7 @@
 // Two arrow buttons, the upper one stepping up. Holding one repeats the step at a steady
 // rate, without acceleration, while the mouse stays over it.
 class UpDownWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit UpDownWidget(TUpDown &owner) : m_owner(owner)
     {
@@ -87,6 +93,57 @@ private:
     QTimer m_repeat;
     int m_pressed = 0;
     QPoint m_mouse;
+
+    friend class UpDownAccessible;
+};
+
+// A spin button to a screen reader: its value and range, named like its edit (by the edit's
+// label), with actions to step up and down.
+class UpDownAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit UpDownAccessible(UpDownWidget *w) : QAccessibleWidget(w, QAccessible::SpinBox) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (TEdit *edit = owner().associate(); edit && edit->widget())
+                return edit->widget()->accessibleName();
+        if (t == QAccessible::Value)
+            return QString::number(owner().position());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = false;
+        return s;
+    }
+    QVariant currentValue() const override { return owner().position(); }
+    void setCurrentValue(const QVariant &value) override { owner().setPosition(value.toInt()); }
+    QVariant maximumValue() const override { return std::max(owner().min(), owner().max()); }
+    QVariant minimumValue() const override { return std::min(owner().min(), owner().max()); }
+    QVariant minimumStepSize() const override { return owner().increment(); }
+
+    QStringList actionNames() const override
+    {
+        return {increaseAction(), decreaseAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == increaseAction())
+            owner().step(1);
+        else if (name == decreaseAction())
+            owner().step(-1);
+    }
+
+private:
+    TUpDown &owner() const { return static_cast<UpDownWidget *>(widget())->m_owner; }
 };
 
 namespace {
@@ -126,6 +183,10 @@ const PropertyTable &TUpDown::classProperties()
 
 TUpDown::TUpDown(TComponent *owner) : TWinControl(owner), m_widget(new UpDownWidget(*this))
 {
+    static const bool accessible = (Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
+        return new UpDownAccessible(static_cast<UpDownWidget *>(o));
+    }), true);
+    Q_UNUSED(accessible);
     setWidget(m_widget);
     applyFocusPolicy();
 }
@@ -196,12 +257,21 @@ void TUpDown::step(int direction)
     writeAssociate();
 }
 
+void TUpDown::positionChanged()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(m_widget, m_position);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void TUpDown::writeAssociate()
 {
     if (!m_associate)
         return;
     const QString text = m_thousands ? QLocale::system().toString(m_position) : QString::number(m_position);
     m_associate->setText(text);
+    positionChanged();
 }
 
 void TUpDown::Loaded()
@@ -210,3 +280,5 @@ void TUpDown::Loaded()
     m_position = std::clamp(m_position, std::min(m_min, m_max), std::max(m_min, m_max));
     writeAssociate();
 }
+
+#include "up_down.moc"

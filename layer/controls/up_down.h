@@ -44,6 +44,8 @@ protected:
 private:
     friend class UpDownWidget;
     void writeAssociate();
+    // Tells screen readers of the new position.
+    void positionChanged();
     // The edit's text as a position, or the last position when it is not one.
     int positionFromAssociate() const;
 

@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""Reads the program's window the way a screen reader does, over AT-SPI, and checks roles,
+names, states and values on both pages before and after a few key presses.
+
+Usage: check_accessibility.py PROGRAM   (run inside an X server and a session bus with the
+accessibility bus up; see run_accessibility_test.sh)."""
+
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+PROGRAM = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def wait_for(predicate, what, timeout=10.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception:  # the tree changes while we read it
+            pass
+        time.sleep(0.1)
+    check(False, what)
+    return None
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Project1":
+            return app
+    return None
+
+
+def find(root, role, name=None):
+    for acc in walk(root):
+        if acc.getRoleName() == role and (name is None or acc.name == name):
+            return acc
+    return None
+
+
+def states(acc):
+    # The live states, not the ones the client library cached from earlier events.
+    acc.clearCache()
+    return set(acc.getState().getStates())
+
+
+def text_of(acc):
+    acc.clearCache()
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def value_of(acc):
+    acc.clearCache()
+    v = acc.queryValue()
+    return (v.currentValue, v.minimumValue, v.maximumValue)
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+    time.sleep(0.3)
+
+
+def focused(app):
+    for acc in walk(app):
+        if pyatspi.STATE_FOCUSED in states(acc):
+            return acc
+    return None
+
+
+def main():
+    proc = subprocess.Popen([PROGRAM])
+    try:
+        app = wait_for(find_app, "the program appears on the accessibility bus")
+        if app is None:
+            return
+        frame = wait_for(lambda: find(app, "frame", "Form1") or find(app, "filler", "Form1"), "a window named Form1")
+        tabs = wait_for(lambda: find(app, "page tab list"), "a page tab list")
+        if tabs is None:
+            return
+        names = [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)
+                 if tabs.getChildAtIndex(i).getRoleName() == "page tab"]
+        check(names == ["Человек", "Предприятие"], f"page tabs are Человек, Предприятие: {names}")
+        enterprise = find(tabs, "page tab", "Предприятие")
+        check(enterprise is not None and pyatspi.STATE_SELECTED in states(enterprise), "the enterprise page is the open one")
+        wait_for(lambda: pyatspi.STATE_FOCUSED in states(enterprise), "the tab row has the focus at start")
+
+        # Enterprise page.
+        tree = find(app, "tree", "Отделы") or find(app, "tree table", "Отделы")
+        check(tree is not None, "the department tree is named Отделы")
+        if tree is not None:
+            rows = [a for a in walk(tree) if a.getRoleName() in ("tree item", "table cell") and a.name]
+            check([r.name for r in rows] == ["Управляющий", "Директор", "Бухгалтер", "Производственный", "Конструктор",
+                                             "Инженер", "Программист", "Вспомогательный", "Повар", "Шофер"],
+                  f"ten nodes in stored order: {[r.name for r in rows]}")
+            for r in rows:
+                if r.name in ("Управляющий", "Производственный", "Вспомогательный"):
+                    check(pyatspi.STATE_EXPANDED in states(r), f"{r.name} is expanded")
+            check(rows and pyatspi.STATE_SELECTED in states(rows[0]), "Управляющий is selected")
+        memo = find(app, "text", "Сведения")
+        check(memo is not None and text_of(memo) == "Memo1", "the details box is named Сведения and holds Memo1")
+        check(memo is not None and pyatspi.STATE_MULTI_LINE in states(memo), "the details box is multi-line")
+        check(find(app, "status bar") is not None, "a status bar")
+
+        # Person page: present even while hidden.
+        for name in ("Ф.И.О.", "Телефон"):
+            check(find(app, "text", name) is not None, f"an edit field named {name}")
+        for name in ("Образование", "Специальность"):
+            check(find(app, "combo box", name) is not None, f"a combo box named {name}")
+        year = find(app, "spin button", "Год рождения")
+        check(year is not None and value_of(year) == (1980.0, 1900.0, 2007.0), "a spin button Год рождения at 1980 in 1900..2007")
+        slider = find(app, "slider", "Лояльность")
+        check(slider is not None and value_of(slider) == (0.0, 0.0, 10.0), "a slider Лояльность at 0 in 0..10")
+        for name in ("Семейное положение", "Атрибуты"):
+            check(find(app, "panel", name) is not None or find(app, "grouping", name) is not None,
+                  f"a grouping named {name}")
+        widowed = find(app, "radio button", "Вдовец/Вдова")
+        check(widowed is not None and pyatspi.STATE_CHECKED in states(widowed), "Вдовец/Вдова is checked")
+        military = find(app, "check box", "Военнообязанный")
+        check(military is not None and pyatspi.STATE_CHECKED in states(military), "Военнообязанный is checked")
+        insurance = find(app, "check box", "Страховка")
+        check(insurance is not None and pyatspi.STATE_CHECKED not in states(insurance), "Страховка is not checked")
+
+        # Keys: Tab to the tree, collapse the first department.
+        key("Tab")
+        check(tree is not None and wait_for(lambda: pyatspi.STATE_FOCUSED in states(tree) or
+                                            any(pyatspi.STATE_FOCUSED in states(a) for a in walk(tree)), "Tab moves to the tree"), "tree focused")
+        key("Left")
+        first = wait_for(lambda: find(tree, "tree item", "Управляющий") or find(tree, "table cell", "Управляющий"), "first node")
+        wait_for(lambda: pyatspi.STATE_EXPANDED not in states(first), "Left collapses Управляющий")
+        # Ctrl+Tab to the person page: the focus goes to the full-name field.
+        key("ctrl+Tab")
+        person = find(tabs, "page tab", "Человек")
+        wait_for(lambda: pyatspi.STATE_SELECTED in states(person), "Ctrl+Tab opens the person page")
+        full_name = find(app, "text", "Ф.И.О.")
+        if not wait_for(lambda: pyatspi.STATE_FOCUSED in states(full_name), "the focus is on Ф.И.О."):
+            now = focused(app)
+            print("focused:", now and (now.getRoleName(), now.name))
+        # A completion in the education list.
+        key("Tab")
+        education = find(app, "combo box", "Образование")
+        subprocess.run(["xdotool", "type", "--delay", "100", "н"], check=True)
+        time.sleep(0.3)
+        wait_for(lambda: text_of(find(education, "text")).lower() == "неполное высшее", "typing н completes Неполное высшее")
+        # A spinner step.
+        key("Tab")
+        key("Up")
+        wait_for(lambda: value_of(year)[0] == 1981.0, "Up steps the year to 1981")
+        # The slider.
+        for _ in range(6):
+            key("Tab")
+        wait_for(lambda: pyatspi.STATE_FOCUSED in states(slider), "Tab reaches the slider")
+        key("End")
+        wait_for(lambda: value_of(slider)[0] == 10.0, "End moves the slider to 10")
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+
+
+main()
+print(f"{0 if failures else 1} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
