@@ -147,6 +147,12 @@ def main():
         key("Left")
         first = wait_for(lambda: find(tree, "tree item", "Управляющий") or find(tree, "table cell", "Управляющий"), "first node")
         wait_for(lambda: pyatspi.STATE_EXPANDED not in states(first), "Left collapses Управляющий")
+        # Renaming a node in place: the new text is its name.
+        key("F2")
+        subprocess.run(["xdotool", "type", "--delay", "80", "Дирекция"], check=True)
+        key("Return")
+        wait_for(lambda: find(tree, "tree item", "Дирекция") or find(tree, "table cell", "Дирекция"),
+                 "a renamed node is read with its new text")
         # Ctrl+Tab to the person page: the focus goes to the full-name field.
         key("ctrl+Tab")
         person = find(tabs, "page tab", "Человек")
