@@ -4,10 +4,11 @@
 #
 #   bench/run.sh [--runs N] [--warmup N] [--verbose]      (default 15 runs each)
 #
-# Needs: cmake, ninja, Qt 6 Widgets, Xvfb, libxcb1-dev and libxcb-damage0-dev.
+# Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$here/build-bench}
+"$here/scripts/install-deps.sh" build bench
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERSONNEL_BENCH=ON >/dev/null
 cmake --build "$build" --target Project1 bench_baseline startup_probe >/dev/null

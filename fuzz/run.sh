@@ -4,13 +4,14 @@
 # Fails on any finding; the input that caused it lands in build-fuzz/findings/.
 #
 #   fuzz/run.sh [SECONDS] [extra libFuzzer options]     (default 60 s)
-#   fuzz/run.sh 3600 -jobs=8 -workers=8                 (longer, in parallel)
+#   fuzz/run.sh 3600 -fork=8                            (an hour, eight processes)
 #   build-fuzz/fuzz/form_reader_fuzzer FILE             (replay one input)
 #
-# Needs: clang, libclang-rt-14-dev, cmake, ninja, Qt 6 Widgets.
+# Installs what it needs (scripts/install-deps.sh build fuzz) when run as root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
+"$here/scripts/install-deps.sh" build fuzz
 seconds=${1:-60}
 shift || true
 

@@ -5,7 +5,8 @@
 #
 #   scripts/test.sh [CTEST_OPTION...]        e.g. scripts/test.sh -R e2e_title
 #
-# Builds go to build-test/ and build-test-asan/ (BUILD_DIR and ASAN_BUILD_DIR change them).
+# Builds go to build-test/ and build-test-asan/ (BUILD_DIR and ASAN_BUILD_DIR change them);
+# the fuzz step builds build-test-fuzz/.
 # A step runs even when an earlier one failed, so one run shows every failure; the command
 # fails when any step did. To add a step: write a function step_NAME and list NAME in steps.
 set -uo pipefail
@@ -14,7 +15,7 @@ build=${BUILD_DIR:-$here/build-test}
 asan_build=${ASAN_BUILD_DIR:-$here/build-test-asan}
 jobs=$(nproc)
 ctest_options=("$@")
-steps=(tests sanitized_tests)
+steps=(tests sanitized_tests fuzz)
 
 # What both ctest runs counted, for the closing line.
 tests_passed=0
@@ -67,8 +68,17 @@ step_sanitized_tests() {
         run_suite "$asan_build"
 }
 
+step_fuzz() {
+    # The description reader under libFuzzer for a minute (fuzz/run.sh); any finding fails.
+    local dir=$here/build-test-fuzz
+    mkdir -p "$dir"
+    FUZZ_BUILD_DIR=$dir "$here/fuzz/run.sh" 60 >"$dir/fuzz.log" 2>&1 ||
+        { tail -n 60 "$dir/fuzz.log"; echo "fuzzing failed (log: $dir/fuzz.log, inputs: $dir/findings/)"; return 1; }
+    grep -E '^Done [0-9]+ runs' "$dir/fuzz.log"
+}
+
 echo "== install"
-"$here/scripts/install-deps.sh" build test || exit 1
+"$here/scripts/install-deps.sh" build test fuzz || exit 1
 
 results=()
 status=0
