@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -40,7 +42,10 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
 {
     // The window's class names the program, so a desktop groups the window under it.
     QCoreApplication::setApplicationName(m_title);
-    QIcon icon(QStringLiteral(":/MAINICON"));
+    // Read as XPM and nothing else: guessing the format would load every image plugin.
+    QImageReader iconReader(QStringLiteral(":/MAINICON"), "xpm");
+    iconReader.setAutoDetectImageFormat(false);
+    const QIcon icon(QPixmap::fromImage(iconReader.read()));
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
 }
 

@@ -2,7 +2,6 @@
 
 #include "exceptions.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 const PropertyTable &TComponent::classProperties()
@@ -61,8 +60,16 @@ QString TComponent::nameError(const QString &name) const
 {
     if (name.isEmpty())
         return {};
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch())
+    // An identifier: an ASCII letter or "_", then letters, digits and "_". Checked by hand:
+    // a regular expression would bring the whole engine into every start of the program.
+    auto identifierChar = [](QChar c, bool first) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || (!first && u >= u'0' && u <= u'9');
+    };
+    bool valid = true;
+    for (qsizetype i = 0; i < name.size() && valid; ++i)
+        valid = identifierChar(name[i], i == 0);
+    if (!valid)
         return QStringLiteral("\"%1\" is not a valid component name").arg(name);
     if (m_owner) {
         if (TComponent *other = m_owner->FindComponent(name); other && other != this)

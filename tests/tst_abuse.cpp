@@ -10,7 +10,6 @@
 #include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -27,6 +26,8 @@
 
 #include <functional>
 #include <random>
+
+#include <time.h>
 
 namespace {
 
@@ -118,6 +119,14 @@ QString mebibyteText(bool lines)
         text += QStringLiteral("%1 Сведения о сотруднике; ").arg(i) + (lines && i % 3 == 2 ? QStringLiteral("\n") : QString());
     text.truncate(1 << 20);
     return text;
+}
+
+// The processor time that this thread has used, in milliseconds.
+double threadMilliseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Where the texts first differ, for a message that does not print a megabyte.
@@ -371,21 +380,22 @@ void tst_Abuse::hugePaste()
     QVERIFY2(held == pasted, qPrintable(firstDifference(held, pasted) + QStringLiteral(" \"") + readable(held.mid(held.size() / 2))));
 
     // The window answers the next key within a second: the key is processed and the field
-    // repainted (a line edit lays out and measures its whole line for both). A sanitizer
-    // build checks what happens, not how fast: its allocations are slower, so it gets more.
+    // repainted (a line edit lays out and measures its whole line for both). What counts is
+    // the work the window does for it, the processor time of the one thread that does it all,
+    // so that other programs on a shared machine do not count. A sanitizer build checks what
+    // happens, not how fast: its allocations are slower, so it gets more.
 #if defined(__SANITIZE_ADDRESS__)
-    const qint64 bound = 3000;
+    const double bound = 3000;
 #else
-    const qint64 bound = 1000;
+    const double bound = 1000;
 #endif
-    QElapsedTimer clock;
-    clock.start();
+    const double start = threadMilliseconds();
     typeChar(handle, QLatin1Char('!'));
-    const qint64 ms = clock.elapsed();
-    qInfo("a key after the paste took %lld ms", ms);
+    const double ms = threadMilliseconds() - start;
+    qInfo("a key after the paste took %.0f ms", ms);
     QCoreApplication::processEvents();
     QVERIFY2(text() == pasted + QLatin1Char('!'), qPrintable(firstDifference(text(), pasted + QLatin1Char('!'))));
-    QVERIFY2(ms < bound, qPrintable(QStringLiteral("a key took %1 ms after the paste").arg(ms)));
+    QVERIFY2(ms < bound, qPrintable(QStringLiteral("a key took %1 ms after the paste").arg(qRound(ms))));
     QVERIFY(LayerTest::shownBoxes().empty());
 }
 

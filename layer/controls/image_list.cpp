@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -65,14 +64,19 @@ void TImageList::Loaded()
 {
     TComponent::Loaded();
     m_images.clear();
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
     const QString owner = this->owner() ? this->owner()->name() + QLatin1Char('.') : QString();
     for (qsizetype i = 0; i < m_names.size(); ++i) {
         const QString &name = m_names[i];
         const QString where = QStringLiteral("Error reading %1%2.Pictures[%3] \"%4\": ").arg(owner, this->name()).arg(i).arg(name);
-        if (!plainName.match(name).hasMatch())
+        const bool plainName = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+        });
+        if (!plainName)
             throw EReadError(where + QStringLiteral("not a picture name (letters, digits, - and _ only)"));
-        QImageReader reader(QStringLiteral(":/pictures/%1.xpm").arg(name));
+        // Read as XPM and nothing else: guessing the format would load every image plugin.
+        QImageReader reader(QStringLiteral(":/pictures/%1.xpm").arg(name), "xpm");
+        reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (image.isNull())
             throw EReadError(where + QStringLiteral("cannot be read: ") + reader.errorString());
