@@ -1,4 +1,4 @@
-// Completion while typing into the person page's combo boxes, by the spec's algorithm, on the
+// Completion while typing into the person page's combo boxes, by the completion rule, on the
 // real form; and what else the keyboard does there: Backspace, paste, undo, Delete, Home and
 // End, and the drop-down list's keys.
 #include "layer_test.h"
@@ -68,7 +68,7 @@ void tst_ComboCompletion::typing_data()
     QTest::addColumn<QString>("field");
 
     const QString education = "ComboBox1", speciality = "ComboBox2";
-    // The spec's example: the first item in list order that begins with the search text.
+    // The first item in list order that begins with the search text.
     QTest::newRow("н chooses Неполное высшее, not Высшее") << education << "|" << "н" << "н[еполное высшее] item=1";
     QTest::newRow("н then а chooses Начальное") << education << "|" << "на" << "на[чальное] item=4";
     QTest::newRow("capital Н is kept as typed") << education << "|" << "Н" << "Н[еполное высшее] item=1";
