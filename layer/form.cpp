@@ -150,6 +150,14 @@ const FormClass &TForm::formClass() const
     return plain;
 }
 
+void TForm::Notification(TComponent *component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == TOperation::opRemove)
+        for (const FormClass::Field &field : formClass().fields())
+            field.forget(*this, component);
+}
+
 void TForm::setCaption(const QString &caption)
 {
     m_caption = caption;

@@ -19,6 +19,8 @@ public:
         const char *expectedClass;
         // Assigns the component; false when it is not of the field's class.
         std::function<bool(TForm &form, TComponent *component)> assign;
+        // Clears the field if it holds `component`, which is leaving: compares addresses only.
+        std::function<void(TForm &form, const TComponent *component)> forget;
     };
     struct Handler {
         QString name;
@@ -35,6 +37,11 @@ public:
                                 if (typed)
                                     static_cast<F &>(form).*member = typed;
                                 return typed != nullptr;
+                            },
+                            [member](TForm &form, const TComponent *c) {
+                                C *&held = static_cast<F &>(form).*member;
+                                if (held && static_cast<const TComponent *>(held) == c)
+                                    held = nullptr;
                             }});
         return *this;
     }
@@ -105,6 +112,10 @@ public:
     void Close();
 
     void Loaded() override;
+
+protected:
+    // A component of the form that is destroyed early leaves no dangling field behind.
+    void Notification(TComponent *component, TOperation operation) override;
 
 private:
     friend class FormWindow;

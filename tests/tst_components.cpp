@@ -301,6 +301,15 @@ void tst_Components::mainFormWithComponentsDestroyedEarly()
     const int position = upDown->position();
     upDown->step(1);
     QCOMPARE(upDown->position(), position + 1);
+    // The form's fields of the destroyed components are cleared, the others kept.
+    QCOMPARE(form->GroupBox1, nullptr);
+    QCOMPARE(form->Edit2, nullptr);
+    QCOMPARE(form->RadioButton1, radio);
+    // The picture list goes first at teardown; the tree forgets it and still draws.
+    delete form->ImageList1;
+    QCOMPARE(form->ImageList1, nullptr);
+    QCOMPARE(form->TreeView1->images(), nullptr);
+    QVERIFY(!form->TreeView1->widget()->grab().isNull());
 }
 
 LAYER_TEST_MAIN(tst_Components)

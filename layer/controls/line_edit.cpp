@@ -9,6 +9,20 @@ LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
     hideInactiveSelection();
+    skipShaping();
+}
+
+void LineEdit::skipShaping()
+{
+    // Only the strategy is set when the font is inherited, so the field keeps following its
+    // control's font; an own font keeps all it has.
+    QFont f = font();
+    if (f.styleStrategy() & QFont::PreferNoShaping)
+        return;
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    QFont only;
+    only.setStyleStrategy(f.styleStrategy());
+    setFont(font().resolveMask() ? f : only);
 }
 
 void LineEdit::focusInEvent(QFocusEvent *e)
@@ -31,6 +45,8 @@ void LineEdit::focusInEvent(QFocusEvent *e)
 void LineEdit::changeEvent(QEvent *e)
 {
     QLineEdit::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        skipShaping();
     // A palette set from outside (the control's colour) must not bring the selection back.
     if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)
         hideInactiveSelection();

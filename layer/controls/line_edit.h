@@ -8,7 +8,8 @@
 // - the whole text is selected when the field gets the focus other than by the mouse
 //   (Tab, Shift+Tab, or the program moving the focus there), while a click only places the caret;
 // - the selection is not shown while the field has no focus (Qt drops it when the focus moves
-//   to another control; this hides it as well while the window is inactive).
+//   to another control; this hides it as well while the window is inactive);
+// - text is laid out without shaping (so without kerning), as in the system's edit.
 class LineEdit : public QLineEdit {
 public:
     explicit LineEdit(QWidget *parent = nullptr);
@@ -18,5 +19,8 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    // Lays text out without shaping: the field's text is plain, and a long line (a big
+    // paste) is laid out again on every key, which shaping makes twice as slow.
+    void skipShaping();
     void hideInactiveSelection();
 };

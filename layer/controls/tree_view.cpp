@@ -261,9 +261,20 @@ TTreeNode *TTreeView::selected() const
 
 void TTreeView::setImages(TImageList *images)
 {
+    // The picture list is destroyed before the tree (it comes later in the description).
+    RemoveFreeNotification(m_images);
     m_images = images;
+    if (m_images)
+        FreeNotification(m_images);
     m_tree->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
     m_tree->viewport()->update();
+}
+
+void TTreeView::Notification(TComponent *component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_images)
+        m_images = nullptr;
 }
 
 void TTreeView::setIndent(int indent) { m_tree->setIndentation(indent); }

@@ -73,6 +73,7 @@ public:
     void Loaded() override;
 
 protected:
+    void Notification(TComponent *component, TOperation operation) override;
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
 
 private:
