@@ -81,11 +81,7 @@ public:
 
 protected:
     void scrollContentsBy(int, int) override { m_form.clientChanged(); }
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QAbstractScrollArea::resizeEvent(e);
-        m_form.clientChanged();
-    }
+    // The viewport is resized with the area and when a scroll bar comes or goes.
     bool viewportEvent(QEvent *e) override
     {
         if (e->type() == QEvent::Resize)
@@ -128,7 +124,6 @@ TForm::TForm(TComponent *owner) : TWinControl(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     m_client = new FormClientArea(*this, m_window);
     layout->addWidget(m_client);
-    m_window->setAttribute(Qt::WA_DontShowOnScreen, false);
     if (Application)
         m_window->setWindowIconText(Application->Title());
     setBounds(QRect(0, 0, 320, 240));
@@ -169,8 +164,6 @@ void TForm::setAutoScroll(bool v)
     m_autoScroll = v;
     updateScrollRange();
 }
-
-void TForm::setBounds(const QRect &bounds) { TControl::setBounds(bounds); }
 
 void TForm::applyBounds() { m_window->setOuterGeometry(boundsRect()); }
 

@@ -91,8 +91,6 @@ public:
     void setOnCreate(TNotifyEvent handler) { m_onCreate = std::move(handler); }
     void setAutoScroll(bool v);
 
-    // Outer size and place: with a window manager its frame counts, without one the window.
-    void setBounds(const QRect &bounds) override;
     QWidget *clientWidget() const override;
     QPoint scrollOffset() const override;
     bool acceptsControl(const TControl &child) const override { return &child != this; }
@@ -124,6 +122,8 @@ private:
     void ScaleAtLoad();
     void updateScrollRange();
     void clientChanged();
+    // The bounds are the window's outer place and size: with a window manager its frame
+    // counts, without one the window itself.
     void applyBounds() override;
     void applyTabChain();
 
