@@ -4,11 +4,13 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,11 +37,15 @@ struct Layer {
     std::vector<char *> argv;
     std::unique_ptr<LayerApplication> qt;
     std::unique_ptr<TApplication> application;
-    ~Layer()
+    std::thread fontList;
+    void end()
     {
         application.reset();
+        if (fontList.joinable())
+            fontList.join();
         qt.reset();
     }
+    ~Layer() { end(); }
 };
 
 Layer &layer()
@@ -92,11 +98,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     _exit(1);
 }
 
-void tearDown()
-{
-    layer().application.reset();
-    layer().qt.reset();
-}
+void tearDown() { layer().end(); }
 
 void startUp(int argc, char **argv, char **)
 {
@@ -124,6 +126,12 @@ void startUp(int argc, char **argv, char **)
     l.qt = std::make_unique<LayerApplication>(l.argc, l.argv.data());
     s_startingQt = false;
     setUpLayer();
+    // Reading the system's fonts is the longest step of start-up (fontconfig parses its
+    // configuration and maps every font cache, then Qt lists every font), and nothing needs
+    // them before the first text is measured: a thread of its own reads them meanwhile.
+    // Qt's font database is thread-safe; whoever measures text first waits for the list
+    // under its lock.
+    l.fontList = std::thread([] { (void)QFontDatabase::families(); });
     l.application = std::make_unique<TApplication>(QCoreApplication::applicationFilePath(), show);
     Application = l.application.get();
     // Qt must be gone before its own statics are destroyed after main returns. Those it

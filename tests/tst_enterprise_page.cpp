@@ -410,7 +410,7 @@ void tst_EnterprisePage::memoWraps_data()
     QTest::addColumn<bool>("atWords");
     QTest::newRow("words wrap at the spaces between them")
         << QStringLiteral("Отдел кадров ведёт личные дела всех сотрудников предприятия и их родственников") << true;
-    QTest::newRow("a word longer than the box breaks anywhere") << QString(80, QLatin1Char('Ж')) << false;
+    QTest::newRow("a word longer than the box breaks anywhere") << QString(80, QChar(u'Ж')) << false;
 }
 
 void tst_EnterprisePage::memoWraps()

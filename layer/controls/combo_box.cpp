@@ -94,10 +94,14 @@ private:
 // highlighted, and Enter then closes it without choosing anything.
 class ComboBoxWidget : public QComboBox {
 public:
-    ComboBoxWidget() { view()->installEventFilter(&m_listKeys); }
-
     void showPopup() override
     {
+        // Qt makes the list when it is first needed, with its own key filter; ours goes on
+        // after it, so it sees the keys first.
+        if (!m_listKeysInstalled) {
+            view()->installEventFilter(&m_listKeys);
+            m_listKeysInstalled = true;
+        }
         // Setting the list's current index, even to none, stops Qt's list view from making its
         // first row current when it gets the focus.
         if (currentIndex() < 0)
@@ -116,7 +120,7 @@ protected:
     }
 
 private:
-    // Installed after Qt's own filter on the list, so it sees the keys first.
+    bool m_listKeysInstalled = false;
     class ListKeys : public QObject {
     public:
         explicit ListKeys(QComboBox &combo) : m_combo(combo) {}

@@ -9,7 +9,13 @@ LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
     hideInactiveSelection();
-    skipShaping();
+}
+
+bool LineEdit::event(QEvent *e)
+{
+    if (e->type() == QEvent::Show)
+        skipShaping();
+    return QLineEdit::event(e);
 }
 
 void LineEdit::skipShaping()
@@ -45,7 +51,7 @@ void LineEdit::focusInEvent(QFocusEvent *e)
 void LineEdit::changeEvent(QEvent *e)
 {
     QLineEdit::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
+    if (e->type() == QEvent::FontChange && isVisible())
         skipShaping();
     // A palette set from outside (the control's colour) must not bring the selection back.
     if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)

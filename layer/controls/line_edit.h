@@ -15,6 +15,7 @@ public:
     explicit LineEdit(QWidget *parent = nullptr);
 
 protected:
+    bool event(QEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void changeEvent(QEvent *e) override;
 

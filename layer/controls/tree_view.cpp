@@ -187,11 +187,24 @@ const PropertyTable &TTreeView::classProperties()
     return table;
 }
 
+namespace {
+class HiddenHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        return isHidden() ? QSize() : QHeaderView::sectionSizeFromContents(logicalIndex);
+    }
+};
+}
+
 TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
 {
     setWidget(m_tree);
     setColor(TColor::clWindow);
     setTabStop(true);
+    m_tree->setHeader(new HiddenHeader(Qt::Horizontal, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setItemDelegate(new NodeDelegate(*this, m_tree));
