@@ -1,8 +1,10 @@
 #!/bin/bash
 # Start-up benchmark: builds the program, a baseline Qt window and the probe in build-bench
-# (the same CMake flags for all), starts its own Xvfb and runs the probe on them, interleaved.
+# (the same CMake flags for all), starts its own Xvfb and session bus and runs the probe on
+# them, interleaved.
 #
 #   bench/run.sh [--runs N] [--warmup N] [--verbose]      (default 15 runs each)
+#   BENCH_NO_SESSION_BUS=1 bench/run.sh ...               (no session bus)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -13,17 +15,34 @@ build=${BENCH_BUILD_DIR:-$here/build-bench}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERSONNEL_BENCH=ON >/dev/null
 cmake --build "$build" --target Project1 bench_baseline startup_probe >/dev/null
 
-# Our own display, whichever number is free.
+# Our own display, whichever number is free, and our own session bus, as every desktop
+# session has one: without it each start of either program launches a bus for itself
+# (dbus-launch) and is timed with it, which BENCH_NO_SESSION_BUS=1 measures.
 displayfile=$(mktemp)
+busfile=$(mktemp)
+xvfb=
+bus=
+trap 'kill $xvfb $bus 2>/dev/null; wait $xvfb $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
+wait_for() { # FILE WHAT: waits until a server has written its address to FILE
+    for _ in $(seq 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.05
+    done
+    echo "bench/run.sh: $2 did not start" >&2
+    exit 1
+}
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$displayfile"' EXIT
-for _ in $(seq 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.05
-done
-[ -s "$displayfile" ] || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
+wait_for "$displayfile" Xvfb
 export DISPLAY=:$(head -n1 "$displayfile")
+if [ "${BENCH_NO_SESSION_BUS:-0}" = 1 ]; then
+    unset DBUS_SESSION_BUS_ADDRESS
+else
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$busfile" 2>/dev/null &
+    bus=$!
+    wait_for "$busfile" "the session bus"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$busfile")
+fi
 
 # Both programs see the same environment: the xcb platform, no scaling, one locale.
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS

@@ -20,8 +20,9 @@ packages_of() {
                     dbus at-spi2-core python3-pyatspi xdotool) ;;
     # The fuzz target of the description reader (fuzz/run.sh): clang with libFuzzer.
     fuzz) packages=(clang libclang-rt-14-dev) ;;
-    # The start-up benchmark (bench/run.sh): its own Xvfb and the probe's X libraries.
-    bench) packages=(xvfb libxcb1-dev libxcb-damage0-dev) ;;
+    # The start-up benchmark (bench/run.sh): its own Xvfb and session bus, and the probe's
+    # X libraries.
+    bench) packages=(xvfb dbus libxcb1-dev libxcb-damage0-dev) ;;
     *)
         echo "install-deps.sh: no package group \"$1\" (groups: build, test, fuzz, bench)" >&2
         exit 2
