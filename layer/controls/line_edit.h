@@ -9,7 +9,8 @@
 //   (Tab, Shift+Tab, or the program moving the focus there), while a click only places the caret;
 // - the selection is not shown while the field has no focus (Qt drops it when the focus moves
 //   to another control; this hides it as well while the window is inactive);
-// - text is laid out without shaping (so without kerning), as in the system's edit.
+// - text is laid out without shaping (so without kerning), as in the system's edit, from the
+//   field's first show on: a field on a page not yet shown needs no font of its own.
 class LineEdit : public QLineEdit {
 public:
     explicit LineEdit(QWidget *parent = nullptr);

@@ -188,6 +188,8 @@ const PropertyTable &TTreeView::classProperties()
 }
 
 namespace {
+// The tree's header is never shown, yet Qt measures its caption in bold each time it sizes
+// the column to the nodes, which loads a font for nothing; hidden, it takes no room.
 class HiddenHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
@@ -197,7 +199,7 @@ protected:
         return isHidden() ? QSize() : QHeaderView::sectionSizeFromContents(logicalIndex);
     }
 };
-}
+} // namespace
 
 TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
 {
