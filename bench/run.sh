@@ -20,27 +20,22 @@ cmake --build "$build" --target Project1 bench_baseline startup_probe >/dev/null
 # (dbus-launch) and is timed with it, which BENCH_NO_SESSION_BUS=1 measures.
 displayfile=$(mktemp)
 busfile=$(mktemp)
-xvfb=
+xvfb_pid=
 bus=
-trap 'kill $xvfb $bus 2>/dev/null; wait $xvfb $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
-wait_for() { # FILE WHAT: waits until a server has written its address to FILE
-    for _ in $(seq 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.05
-    done
-    echo "bench/run.sh: $2 did not start" >&2
-    exit 1
-}
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-wait_for "$displayfile" Xvfb
-export DISPLAY=:$(head -n1 "$displayfile")
+trap 'kill $xvfb_pid $bus 2>/dev/null; wait $xvfb_pid $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
+# shellcheck source=../scripts/xvfb.sh
+. "$here/scripts/xvfb.sh"
+start_xvfb "$displayfile" 1280x1024x24 || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
 if [ "${BENCH_NO_SESSION_BUS:-0}" = 1 ]; then
     unset DBUS_SESSION_BUS_ADDRESS
 else
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$busfile" 2>/dev/null &
     bus=$!
-    wait_for "$busfile" "the session bus"
+    for _ in $(seq 100); do
+        [ -s "$busfile" ] && break
+        sleep 0.05
+    done
+    [ -s "$busfile" ] || { echo "bench/run.sh: the session bus did not start" >&2; exit 1; }
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$busfile")
 fi
 

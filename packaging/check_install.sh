@@ -106,23 +106,13 @@ for size in "${sizes[@]}"; do
 done
 
 # The installed program on a display of its own: its window's class must be the entry's.
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display=
-for _ in $(seq 100); do
-    display=$(head -n 1 "$scratch/display")
-    [ -n "$display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
+# shellcheck source=../scripts/xvfb.sh
+. "$(dirname "$0")/../scripts/xvfb.sh"
+if ! start_xvfb "$scratch/display" 1024x768x24 "$scratch/xvfb.log"; then
     cat "$scratch/xvfb.log"
     fail "Xvfb did not start"
     exit 1
 fi
-export DISPLAY=:$display
 (cd "$scratch" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$scratch/program.log" 2>&1) &
 program_pid=$!
 

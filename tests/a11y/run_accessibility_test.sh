@@ -4,21 +4,12 @@
 set -u
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-# -displayfd: the server takes the first free display itself, so parallel tests never race
-# for a number.
+# shellcheck source=../../scripts/xvfb.sh
+. "$here/../../scripts/xvfb.sh"
 scratch=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
-display=
-for _ in $(seq 100); do
-    display=$(head -n 1 "$scratch/display")
-    [ -n "$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$display" ] || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=:$display
+xvfb_pid=
+trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
+start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
 # Not exec: the trap must still end the X server afterwards.
 dbus-run-session -- bash -c '
