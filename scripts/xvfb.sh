@@ -13,7 +13,7 @@ start_xvfb() {
         display=$(head -n 1 "$file" 2>/dev/null)
         [ -n "$display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
+        sleep 0.1
     done
     [ -n "$display" ] || return 1
     export DISPLAY=:$display
