@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include <QEvent>
+
 static const Identifiers<TAlign> alignIdentifiers = {
     {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
     {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
@@ -38,11 +40,41 @@ TControl::~TControl()
     delete m_widget.data();
 }
 
+QWidget *TControl::widget() const
+{
+    if (!m_widget && m_madeWhenNeeded) {
+        // A put-off widget is made with those of its siblings, so that they stack in order.
+        if (m_putOff && m_parent)
+            m_parent->makePutOffWidgets();
+        else
+            const_cast<TControl *>(this)->makeOwnWidget();
+    }
+    return m_widget;
+}
+
 void TControl::setWidget(QWidget *widget)
 {
     Q_ASSERT(!m_widget);
     m_widget = widget;
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TControl::makeOwnWidget()
+{
+    // A parent that put its widget off makes its children's too, this one's among them.
+    if (m_parent && !m_parent->m_widget)
+        (void)m_parent->widget();
+    if (m_widget)
+        return;
+    m_putOff = false;
+    QWidget *w = createWidget();
+    Q_ASSERT(w);
+    setWidget(w);
+    if (m_parent)
+        m_parent->placeChild(this);
+    fontChanged();
+    applyColor();
+    widgetMade();
 }
 
 bool TControl::canBeChildOf(const TWinControl &) const { return true; }
@@ -60,6 +92,7 @@ void TControl::setParent(TWinControl *parent)
 
 void TControl::setBounds(const QRect &bounds)
 {
+    m_boundsPending = false;
     m_bounds = bounds;
     applyBounds();
 }
@@ -150,6 +183,21 @@ void TControl::ChangeScale(int m, int d)
 void TControl::Loaded()
 {
     TComponent::Loaded();
+    if (!m_widget && m_madeWhenNeeded) {
+        // Loaded after its parent: the parent has its widget by now, or has put it off.
+        const QWidget *host = m_parent && m_parent->m_widget ? m_parent->clientWidget() : nullptr;
+        if (m_parent && m_parent->m_putOff) {
+            m_putOff = true;
+            m_parent->m_hasPutOffChildren = true;
+        } else if (host && !host->isVisibleTo(host->window())) {
+            m_putOff = true;
+            m_parent->m_hasPutOffChildren = true;
+            m_parent->watchForShow();
+        } else {
+            makeOwnWidget();
+        }
+        return;
+    }
     fontChanged();
     applyColor();
     applyBounds();
@@ -184,16 +232,105 @@ bool TWinControl::acceptsControl(const TControl &) const { return false; }
 void TWinControl::insertControl(TControl *child)
 {
     m_controls.push_back(child);
-    if (QWidget *w = child->widget()) {
-        w->setParent(clientWidget());
-        // Labels lie beneath the windowed controls; among these a later one is in front.
-        if (dynamic_cast<TWinControl *>(child))
+    if (child->m_widget)
+        placeChild(child);
+    else if (child->m_madeWhenNeeded && !child->isLoading())
+        child->makeOwnWidget();
+}
+
+void TWinControl::placeChild(TControl *child)
+{
+    QWidget *w = child->m_widget;
+    w->setParent(clientWidget());
+    // Labels lie beneath the windowed controls; among these a later one is in front.
+    if (dynamic_cast<TWinControl *>(child))
+        w->raise();
+    else
+        w->lower();
+    child->applyBounds();
+    child->applyVisible();
+}
+
+void TWinControl::restackChildren()
+{
+    const QWidget *client = clientWidget();
+    for (TControl *c : m_controls) {
+        QWidget *w = c->m_widget;
+        if (!w || w->parentWidget() != client)
+            continue;
+        if (dynamic_cast<TWinControl *>(c))
             w->raise();
         else
             w->lower();
-        child->applyBounds();
-        child->applyVisible();
     }
+}
+
+void TWinControl::widgetMade()
+{
+    applyFocusPolicy();
+    alignControls();
+}
+
+namespace {
+// Makes the put-off widgets of a control's children when its client widget is shown; Qt has
+// shown the children it had by then, and those made now are shown as they are placed.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(TWinControl &control) : m_control(control) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            m_control.makePutOffWidgets();
+        return false;
+    }
+
+private:
+    TWinControl &m_control;
+};
+} // namespace
+
+void TWinControl::makePutOffWidgetsWithin(std::vector<TControl *> &made)
+{
+    if (!m_hasPutOffChildren)
+        return;
+    m_hasPutOffChildren = false;
+    const std::vector<TControl *> children = m_controls;
+    const std::size_t before = made.size();
+    for (TControl *c : children) {
+        if (c->m_putOff && !c->m_widget) {
+            c->makeOwnWidget();
+            made.push_back(c);
+        }
+    }
+    if (made.size() != before)
+        restackChildren();
+    // Those within windowed children too, which are shown with this one.
+    for (TControl *c : children)
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            w->makePutOffWidgetsWithin(made);
+}
+
+void TWinControl::watchForShow()
+{
+    if (m_showWatch)
+        return;
+    m_showWatch = std::make_unique<ShowWatch>(*this);
+    clientWidget()->installEventFilter(m_showWatch.get());
+}
+
+void TWinControl::makePutOffWidgets()
+{
+    std::vector<TControl *> made;
+    makePutOffWidgetsWithin(made);
+    if (made.empty())
+        return;
+    // Only now, with every sibling there, since a label names a control beside it.
+    for (TControl *c : made)
+        c->widgetReady();
+    TWinControl *top = this;
+    while (top->parent())
+        top = top->parent();
+    top->putOffWidgetsMade();
 }
 
 void TWinControl::removeControl(TControl *child)
@@ -209,6 +346,8 @@ void TWinControl::setTabStop(bool tabStop)
 
 void TWinControl::applyFocusPolicy()
 {
+    if (!hasWidget())
+        return; // applied when the widget is made
     if (QWidget *w = focusWidget()) {
         Qt::FocusPolicy policy = naturalFocusPolicy();
         if (!m_tabStop)
@@ -219,7 +358,7 @@ void TWinControl::applyFocusPolicy()
 
 bool TWinControl::canFocus() const
 {
-    const QWidget *w = focusWidget();
+    const QWidget *w = hasWidget() ? focusWidget() : nullptr;
     return w && w->isVisibleTo(w->window()) && w->isEnabled() && visible();
 }
 
@@ -231,7 +370,7 @@ void TWinControl::setFocus()
 
 bool TWinControl::focused() const
 {
-    const QWidget *w = focusWidget();
+    const QWidget *w = hasWidget() ? focusWidget() : nullptr;
     return w && w->hasFocus();
 }
 
@@ -247,13 +386,15 @@ std::vector<TWinControl *> TWinControl::tabList() const
 
 void TWinControl::alignControls()
 {
+    if (!hasWidget())
+        return; // aligned when the widget is made
     QWidget *client = clientWidget();
     if (!client)
         return;
     QRect rect(QPoint(0, 0), client->size());
     for (TControl *c : m_controls) {
-        QWidget *w = c->widget();
-        if (!w || c->align() == TAlign::alNone || !c->visible())
+        QWidget *w = c->m_widget;
+        if (c->align() == TAlign::alNone || !c->visible())
             continue;
         QRect r;
         switch (c->align()) {
@@ -280,7 +421,8 @@ void TWinControl::alignControls()
             break;
         }
         c->m_bounds = r;
-        w->setGeometry(r);
+        if (w)
+            w->setGeometry(r);
     }
 }
 

@@ -4,12 +4,20 @@
 // parent control's widget for drawing, but a parent control that goes first takes its
 // children's widgets out of its own widget before it deletes that, so Qt's parent-child
 // deletion never reaches a widget that belongs to another control.
+//
+// When a widget is made: most controls make theirs in their constructor. A control that keeps
+// its own state (a label, an edit, a combo box) makes it only when it is needed, so that the
+// controls of a page that is not shown cost nothing before the window is first drawn. Such a
+// control, loaded onto a parent that is hidden, puts its widget off until the first of: the
+// parent being shown, anything asking for widget(), or the form making what is left once it
+// has been drawn. Out of loading it makes its widget when it is placed on a parent.
 #pragma once
 
 #include "component.h"
 #include "graphics.h"
 
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <QRect>
 #include <QWidget>
@@ -24,7 +32,12 @@ public:
     explicit TControl(TComponent *owner);
     ~TControl() override;
 
-    QWidget *widget() const { return m_widget; }
+    // The control's widget; one that was put off is made now.
+    QWidget *widget() const;
+    // Whether the widget exists; asking makes nothing.
+    bool hasWidget() const { return m_widget; }
+    // Whether the control was loaded onto a hidden parent and has not made its widget yet.
+    bool widgetPutOff() const { return m_putOff; }
 
     TWinControl *parent() const { return m_parent; }
     // Puts the control on `parent`, which must accept it (TWinControl::acceptsControl).
@@ -32,11 +45,16 @@ public:
     // Whether this kind of control may stand on `parent` at all (a page only on a page control).
     virtual bool canBeChildOf(const TWinControl &parent) const;
 
-    int left() const { return m_bounds.left(); }
-    int top() const { return m_bounds.top(); }
-    int width() const { return m_bounds.width(); }
-    int height() const { return m_bounds.height(); }
-    QRect boundsRect() const { return m_bounds; }
+    int left() const { return boundsRect().left(); }
+    int top() const { return boundsRect().top(); }
+    int width() const { return boundsRect().width(); }
+    int height() const { return boundsRect().height(); }
+    QRect boundsRect() const
+    {
+        if (m_boundsPending)
+            const_cast<TControl *>(this)->settleBounds();
+        return m_bounds;
+    }
     void setLeft(int v) { setBounds(boundsOf(v, top(), width(), height())); }
     void setTop(int v) { setBounds(boundsOf(left(), v, width(), height())); }
     void setWidth(int v) { setBounds(boundsOf(left(), top(), v, height())); }
@@ -72,6 +90,19 @@ public:
 protected:
     // Takes ownership of the control's widget; called once by each control's constructor.
     void setWidget(QWidget *widget);
+    // For a control that makes its widget when it is needed: its constructor calls
+    // makeWidgetWhenNeeded() instead of setWidget(), and createWidget() returns the widget,
+    // made from the state the control keeps.
+    void makeWidgetWhenNeeded() { m_madeWhenNeeded = true; }
+    virtual QWidget *createWidget() { return nullptr; }
+    // What Loaded does with the widget, for a control whose widget was put off: run by
+    // Loaded, or once the widget is made.
+    virtual void widgetReady() {}
+    // For a control that sizes itself to its content: measuring can wait until the bounds are
+    // first asked for, when measureBounds() sizes the control.
+    void setBoundsPending() { m_boundsPending = true; }
+    void clearBoundsPending() { m_boundsPending = false; }
+    virtual void measureBounds() {}
     // Places the widget; the form shifts its children by its scroll position.
     virtual void applyBounds();
     virtual void applyColor();
@@ -88,7 +119,21 @@ protected:
 
 private:
     friend class TWinControl;
+    // Makes the widget of a control that makes it when needed, puts it on its parent and
+    // gives it the control's place, font, colour and visibility.
+    void makeOwnWidget();
+    void settleBounds()
+    {
+        m_boundsPending = false;
+        measureBounds();
+    }
+    // Applies to a newly made widget what TWinControl adds to a control.
+    virtual void widgetMade() {}
+
     QPointer<QWidget> m_widget;
+    bool m_madeWhenNeeded = false;
+    bool m_putOff = false;
+    bool m_boundsPending = false;
     TWinControl *m_parent = nullptr;
     QRect m_bounds;
     TAlign m_align = TAlign::alNone;
@@ -135,6 +180,8 @@ public:
 
     // Offset of the client area's content (the form scrolls it).
     virtual QPoint scrollOffset() const { return {}; }
+    // Makes the widgets of the controls within this one that put theirs off.
+    void makePutOffWidgets();
     // Lays out the aligned children within the client area.
     void alignControls();
     void ChangeScale(int m, int d) override;
@@ -147,10 +194,24 @@ protected:
     // Places a child's widget; containers that manage their children themselves override it.
     virtual void insertControl(TControl *child);
     virtual void removeControl(TControl *child);
+    // Called on the outermost control once widgets that were put off have been made, as the
+    // order of the keyboard focus among them is set when they exist.
+    virtual void putOffWidgetsMade() {}
 
 private:
     friend class TControl;
+    void widgetMade() override;
+    // Puts a child's widget into the client widget, beneath or above its siblings.
+    void placeChild(TControl *child);
+    // Stacks the children's widgets as if they had been made in order.
+    void restackChildren();
+    // Makes the put-off widgets of the children when the client widget is first shown.
+    void watchForShow();
+    void makePutOffWidgetsWithin(std::vector<TControl *> &made);
+
     std::vector<TControl *> m_controls;
+    std::unique_ptr<QObject> m_showWatch;
+    bool m_hasPutOffChildren = false;
     int m_tabOrder = -1;
     bool m_tabStop = false;
 };

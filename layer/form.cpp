@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,9 +32,15 @@ protected:
     bool event(QEvent *e) override
     {
         switch (e->type()) {
+        case QEvent::Show:
+            if (!m_shownOnce) {
+                m_shownOnce = true;
+                // Well after the first drawing, which the widgets would otherwise hold up.
+                QTimer::singleShot(100, this, [this] { m_form.makePutOffWidgetsOfAllControls(); });
+            }
+            [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Show:
         case QEvent::WindowStateChange:
             // The frame is known only once a window manager has framed the window, and
             // the outer size applies in normal state: a window started minimised or
@@ -66,6 +73,7 @@ private:
     TForm &m_form;
     QRect m_outer;
     bool m_frameKnown = false;
+    bool m_shownOnce = false;
 };
 
 // The client area of a form: its children, scrolled when they do not fit.
@@ -303,7 +311,7 @@ TWinControl *TForm::firstTabStop(const TWinControl &container)
     std::vector<TWinControl *> chain;
     collectTabChain(container, chain);
     for (TWinControl *c : chain) {
-        QWidget *w = c->focusWidget();
+        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
         if (c->tabStop() && w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
             w->isVisibleTo(container.widget()))
             return c;
@@ -314,14 +322,33 @@ TWinControl *TForm::firstTabStop(const TWinControl &container)
 void TForm::applyTabChain()
 {
     QWidget *previous = nullptr;
+    Qt::FocusPolicy previousPolicy = Qt::NoFocus;
     for (TWinControl *c : tabChain()) {
-        QWidget *w = c->focusWidget();
+        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
         if (!w)
             continue;
+        // Qt places only widgets that take the focus. One that takes none (a page, a frame)
+        // takes it while it is placed, so that Tab from it, focused by the program, still
+        // goes on in order, whichever widgets were made after it.
+        const Qt::FocusPolicy policy = w->focusPolicy();
+        if (policy == Qt::NoFocus)
+            w->setFocusPolicy(Qt::ClickFocus);
         if (previous)
             QWidget::setTabOrder(previous, w);
+        if (previous && previous->focusPolicy() != previousPolicy)
+            previous->setFocusPolicy(previousPolicy);
         previous = w;
+        previousPolicy = policy;
     }
+    if (previous)
+        previous->setFocusPolicy(previousPolicy);
+}
+
+void TForm::makePutOffWidgetsOfAllControls()
+{
+    for (int i = 0; i < componentCount(); ++i)
+        if (auto *control = dynamic_cast<TControl *>(component(i)); control && control->widgetPutOff())
+            (void)control->widget();
 }
 
 // A window shown normally or maximised is activated, so that the keyboard reaches it even

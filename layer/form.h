@@ -126,6 +126,10 @@ private:
     // counts, without one the window itself.
     void applyBounds() override;
     void applyTabChain();
+    void putOffWidgetsMade() override { applyTabChain(); }
+    // Makes every widget that a control put off: once the window has been drawn, so that
+    // the hidden pages are complete for screen readers and quick to show.
+    void makePutOffWidgetsOfAllControls();
 
     FormWindow *m_window;
     QAbstractScrollArea *m_client;

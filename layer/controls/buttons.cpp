@@ -107,22 +107,51 @@ const PropertyTable &TRadioButton::classProperties()
     return table;
 }
 
-TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner), m_button(new RadioButtonWidget(*this))
+// While loading without a widget the buttons keep their state; otherwise the widget holds
+// it, made if need be, as Qt unchecks the other buttons of a group.
+TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_button);
-    m_button->setStyle(ButtonStyle::instance());
-    m_button->setAutoExclusive(true);
-    m_button->setAutoFillBackground(true);
-    QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
+    makeWidgetWhenNeeded();
     setTabStop(false);
 }
 
-QRadioButton *TRadioButton::button() const { return m_button; }
-QString TRadioButton::caption() const { return m_button->text(); }
-void TRadioButton::setCaption(const QString &caption) { m_button->setText(caption); }
-bool TRadioButton::checked() const { return m_button->isChecked(); }
+QWidget *TRadioButton::createWidget()
+{
+    m_button = new RadioButtonWidget(*this);
+    m_button->setStyle(ButtonStyle::instance());
+    m_button->setAutoExclusive(true);
+    m_button->setAutoFillBackground(true);
+    m_button->setText(m_caption);
+    m_button->setChecked(m_checked);
+    setTabStop(m_checked);
+    QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
+    return m_button;
+}
+
+QRadioButton *TRadioButton::button() const
+{
+    (void)widget();
+    return m_button;
+}
+
+QString TRadioButton::caption() const { return m_caption; }
+
+void TRadioButton::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (m_button)
+        m_button->setText(caption);
+}
+
+bool TRadioButton::checked() const { return !hasWidget() && isLoading() ? m_checked : button()->isChecked(); }
+
 void TRadioButton::setChecked(bool checked)
 {
+    if (!hasWidget() && isLoading()) {
+        m_checked = checked;
+        return;
+    }
+    (void)button();
     if (checked || !m_button->isChecked()) {
         m_button->setChecked(checked);
         return;
@@ -143,17 +172,51 @@ const PropertyTable &TCheckBox::classProperties()
     return table;
 }
 
-TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner), m_box(new CheckBoxWidget(*this))
+TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_box);
-    m_box->setStyle(ButtonStyle::instance());
-    m_box->setAutoFillBackground(true);
+    makeWidgetWhenNeeded();
     setTabStop(true);
-    m_box->setTristate(false);
 }
 
-QString TCheckBox::caption() const { return m_box->text(); }
-void TCheckBox::setCaption(const QString &caption) { m_box->setText(caption); }
-bool TCheckBox::checked() const { return m_box->isChecked(); }
-void TCheckBox::setChecked(bool checked) { m_box->setChecked(checked); }
-void TCheckBox::setAllowGrayed(bool allow) { m_box->setTristate(allow); }
+QWidget *TCheckBox::createWidget()
+{
+    m_box = new CheckBoxWidget(*this);
+    m_box->setStyle(ButtonStyle::instance());
+    m_box->setAutoFillBackground(true);
+    m_box->setTristate(m_allowGrayed);
+    m_box->setText(m_caption);
+    m_box->setChecked(m_checked);
+    return m_box;
+}
+
+QCheckBox *TCheckBox::checkBox() const
+{
+    (void)widget();
+    return m_box;
+}
+
+QString TCheckBox::caption() const { return m_caption; }
+
+void TCheckBox::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (m_box)
+        m_box->setText(caption);
+}
+
+bool TCheckBox::checked() const { return !hasWidget() && isLoading() ? m_checked : checkBox()->isChecked(); }
+
+void TCheckBox::setChecked(bool checked)
+{
+    if (!hasWidget() && isLoading())
+        m_checked = checked;
+    else
+        checkBox()->setChecked(checked);
+}
+
+void TCheckBox::setAllowGrayed(bool allow)
+{
+    m_allowGrayed = allow;
+    if (m_box)
+        m_box->setTristate(allow);
+}

@@ -22,9 +22,14 @@ public:
     void setChecked(bool checked);
     QRadioButton *button() const;
 
+protected:
+    QWidget *createWidget() override;
+
 private:
     friend class RadioButtonWidget;
-    RadioButtonWidget *m_button;
+    RadioButtonWidget *m_button = nullptr; // made when needed
+    QString m_caption;
+    bool m_checked = false;
 };
 
 // Two states only unless AllowGrayed says otherwise; a click or Space toggles.
@@ -37,8 +42,14 @@ public:
     bool checked() const;
     void setChecked(bool checked);
     void setAllowGrayed(bool allow);
-    QCheckBox *checkBox() const { return m_box; }
+    QCheckBox *checkBox() const;
+
+protected:
+    QWidget *createWidget() override;
 
 private:
-    QCheckBox *m_box;
+    QCheckBox *m_box = nullptr; // made when needed
+    QString m_caption;
+    bool m_checked = false;
+    bool m_allowGrayed = false;
 };

@@ -173,24 +173,42 @@ const PropertyTable &TComboBox::classProperties()
     return table;
 }
 
-TComboBox::TComboBox(TComponent *owner) : TWinControl(owner), m_combo(new ComboBoxWidget)
+TComboBox::TComboBox(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_combo);
-    m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setDuplicatesEnabled(true);
-    m_combo->setMaxVisibleItems(8);
-    m_combo->setLineEdit(new ComboEdit(*this));
-    m_combo->setCompleter(nullptr);
-    // Qt chooses an item whose text the field holds when editing ends; the system does not.
-    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
+    makeWidgetWhenNeeded();
     setColor(TColor::clWindow);
     setTabStop(true);
 }
 
-QComboBox *TComboBox::comboBox() const { return m_combo; }
+QWidget *TComboBox::createWidget()
+{
+    m_combo = new ComboBoxWidget;
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    m_combo->setDuplicatesEnabled(true);
+    m_combo->setMaxVisibleItems(m_dropDownCount);
+    m_combo->setLineEdit(new ComboEdit(*this));
+    m_combo->setCompleter(nullptr);
+    // Qt chooses an item whose text the field holds when editing ends; the system does not.
+    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
+    m_combo->addItems(m_items);
+    m_combo->setCurrentIndex(-1);
+    m_combo->lineEdit()->setText(m_text);
+    // Out of loading the choice applies at once, as it does to a combo box that exists.
+    if (!isLoading())
+        widgetReady();
+    return m_combo;
+}
+
+QComboBox *TComboBox::comboBox() const
+{
+    (void)widget();
+    return m_combo;
+}
 
 QStringList TComboBox::items() const
 {
+    if (!m_combo)
+        return m_items;
     QStringList list;
     for (int i = 0; i < m_combo->count(); ++i)
         list << m_combo->itemText(i);
@@ -199,26 +217,29 @@ QStringList TComboBox::items() const
 
 void TComboBox::setItems(const QStringList &items)
 {
+    m_items = items;
+    if (!m_combo)
+        return;
     m_combo->clear();
     m_combo->addItems(items);
     m_combo->setCurrentIndex(-1);
 }
 
-QString TComboBox::text() const { return m_combo->currentText(); }
+QString TComboBox::text() const { return comboBox()->currentText(); }
 
 void TComboBox::setText(const QString &text)
 {
     m_text = text;
-    if (m_combo->lineEdit())
+    if (m_combo && m_combo->lineEdit())
         m_combo->lineEdit()->setText(text);
 }
 
-int TComboBox::itemIndex() const { return m_combo->currentIndex(); }
+int TComboBox::itemIndex() const { return comboBox()->currentIndex(); }
 
 void TComboBox::setItemIndex(int index)
 {
     m_itemIndex = index;
-    if (!isLoading())
+    if (!isLoading() && m_combo)
         m_combo->setCurrentIndex(index >= 0 && index < m_combo->count() ? index : -1);
 }
 
@@ -236,11 +257,22 @@ void TComboBox::chooseKeepingText(int index)
     }
 }
 
-void TComboBox::setDropDownCount(int count) { m_combo->setMaxVisibleItems(std::max(1, count)); }
+void TComboBox::setDropDownCount(int count)
+{
+    m_dropDownCount = std::max(1, count);
+    if (m_combo)
+        m_combo->setMaxVisibleItems(m_dropDownCount);
+}
 
 void TComboBox::Loaded()
 {
     TWinControl::Loaded();
+    if (!widgetPutOff())
+        widgetReady();
+}
+
+void TComboBox::widgetReady()
+{
     if (m_style == TComboBoxStyle::csDropDownList)
         m_combo->setEditable(false);
     m_combo->setCurrentIndex(m_itemIndex >= 0 && m_itemIndex < m_combo->count() ? m_itemIndex : -1);

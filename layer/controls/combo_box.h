@@ -42,13 +42,18 @@ public:
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    QWidget *createWidget() override;
+    // Applies the style and the choice, or the text when nothing is chosen.
+    void widgetReady() override;
 
 private:
     friend class ComboEdit;
     // Chooses the item without the field taking over its text.
     void chooseKeepingText(int index);
 
-    ComboBoxWidget *m_combo;
+    ComboBoxWidget *m_combo = nullptr; // made when needed
+    QStringList m_items;
+    int m_dropDownCount = 8;
     QString m_text;
     int m_itemIndex = -1;
     TComboBoxStyle m_style = TComboBoxStyle::csDropDown;

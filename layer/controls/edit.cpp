@@ -17,22 +17,64 @@ const PropertyTable &TEdit::classProperties()
     return table;
 }
 
-TEdit::TEdit(TComponent *owner) : TWinControl(owner), m_edit(new LineEdit)
+TEdit::TEdit(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_edit);
+    makeWidgetWhenNeeded();
     setColor(TColor::clWindow);
     setTabStop(true);
 }
 
-QString TEdit::text() const { return m_edit->text(); }
-void TEdit::setText(const QString &text) { m_edit->setText(text); }
-// 0 means no limit of the field's own.
-void TEdit::setMaxLength(int length) { m_edit->setMaxLength(length > 0 ? length : std::numeric_limits<int>::max()); }
-void TEdit::setReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }
+QWidget *TEdit::createWidget()
+{
+    m_edit = new LineEdit;
+    // 0 means no limit of the field's own.
+    m_edit->setMaxLength(m_maxLength > 0 ? m_maxLength : std::numeric_limits<int>::max());
+    m_edit->setReadOnly(m_readOnly);
+    m_edit->setText(m_text);
+    return m_edit;
+}
+
+QLineEdit *TEdit::lineEdit() const
+{
+    (void)widget();
+    return m_edit;
+}
+
+QString TEdit::text() const { return m_edit ? m_edit->text() : m_text; }
+
+void TEdit::setText(const QString &text)
+{
+    m_text = text;
+    if (m_edit)
+        m_edit->setText(text);
+}
+
+void TEdit::setMaxLength(int length)
+{
+    m_maxLength = length;
+    if (m_edit)
+        m_edit->setMaxLength(length > 0 ? length : std::numeric_limits<int>::max());
+}
+
+void TEdit::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (m_edit)
+        m_edit->setReadOnly(readOnly);
+}
 
 void TEdit::Loaded()
 {
     TWinControl::Loaded();
+    if (widgetPutOff())
+        setBoundsPending();
+    else
+        widgetReady();
+}
+
+void TEdit::measureBounds()
+{
+    clearBoundsPending();
     // The height follows the font: the text height and the sunken border.
     if (m_autoSize)
         setBounds(QRect(left(), top(), width(), QFontMetrics(effectiveFont().toQFont()).height() + 8));

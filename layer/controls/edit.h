@@ -15,13 +15,19 @@ public:
     void setMaxLength(int length);
     void setReadOnly(bool readOnly);
     void setAutoSize(bool v) { m_autoSize = v; }
-    QLineEdit *lineEdit() const { return m_edit; }
+    QLineEdit *lineEdit() const;
     void Loaded() override;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    QWidget *createWidget() override;
+    void widgetReady() override { measureBounds(); }
+    void measureBounds() override;
 
 private:
-    QLineEdit *m_edit;
+    QLineEdit *m_edit = nullptr; // made when needed
+    QString m_text;
+    int m_maxLength = 0;
+    bool m_readOnly = false;
     bool m_autoSize = true;
 };

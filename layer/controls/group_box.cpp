@@ -42,15 +42,29 @@ const PropertyTable &TGroupBox::classProperties()
     return table;
 }
 
-TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner), m_box(new FrameWidget(*this))
+TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner) { makeWidgetWhenNeeded(); }
+
+QWidget *TGroupBox::createWidget()
 {
-    setWidget(m_box);
-    applyFocusPolicy();
+    m_box = new FrameWidget(*this);
+    m_box->setTitle(m_caption);
+    return m_box;
 }
 
-QGroupBox *TGroupBox::groupBox() const { return m_box; }
-QString TGroupBox::caption() const { return m_box->title(); }
-void TGroupBox::setCaption(const QString &caption) { m_box->setTitle(caption); }
+QGroupBox *TGroupBox::groupBox() const
+{
+    (void)widget();
+    return m_box;
+}
+
+QString TGroupBox::caption() const { return m_caption; }
+
+void TGroupBox::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (m_box)
+        m_box->setTitle(caption);
+}
 
 const PropertyTable &TRadioGroup::classProperties()
 {
@@ -66,6 +80,9 @@ void TRadioGroup::setItems(const QStringList &items) { m_items = items; }
 
 int TRadioGroup::itemIndex() const
 {
+    if (!hasWidget() && isLoading())
+        return m_itemIndex;
+    (void)widget();
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i]->isChecked())
             return int(i);
@@ -75,6 +92,12 @@ int TRadioGroup::itemIndex() const
 void TRadioGroup::Loaded()
 {
     TGroupBox::Loaded();
+    if (!widgetPutOff())
+        widgetReady();
+}
+
+void TRadioGroup::widgetReady()
+{
     for (QRadioButton *b : m_buttons)
         delete b;
     m_buttons.clear();

@@ -20,9 +20,11 @@ public:
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+    QWidget *createWidget() override;
 
 private:
-    FrameWidget *m_box;
+    FrameWidget *m_box = nullptr; // made when needed
+    QString m_caption;
 };
 
 // A frame for radio items given as strings; it is not a container for other controls.
@@ -37,6 +39,10 @@ public:
     bool acceptsControl(const TControl &) const override { return false; }
     int itemIndex() const;
     void Loaded() override;
+
+protected:
+    // Makes the buttons.
+    void widgetReady() override;
 
 private:
     // One radio button per item, in columns filled top to bottom.

@@ -14,19 +14,28 @@ const PropertyTable &TLabel::classProperties()
     return table;
 }
 
-TLabel::TLabel(TComponent *owner) : TGraphicControl(owner), m_label(new QLabel)
+TLabel::TLabel(TComponent *owner) : TGraphicControl(owner) { makeWidgetWhenNeeded(); }
+
+QWidget *TLabel::createWidget()
 {
-    setWidget(m_label);
+    m_label = new QLabel;
     m_label->setFocusPolicy(Qt::NoFocus);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setMargin(0);
     m_label->setIndent(0);
     m_label->setWordWrap(false);
-    m_label->setAutoFillBackground(true);
+    m_label->setAutoFillBackground(!m_transparent);
+    m_label->setText(m_caption);
+    return m_label;
 }
 
-QString TLabel::caption() const { return m_label->text(); }
+void TLabel::setTransparent(bool v)
+{
+    m_transparent = v;
+    if (m_label)
+        m_label->setAutoFillBackground(!v);
+}
 
 void TLabel::setFocusControl(TWinControl *control)
 {
@@ -47,17 +56,20 @@ void TLabel::Notification(TComponent *component, TOperation operation)
 
 void TLabel::nameFocusControl()
 {
-    if (!m_focusControl || !m_focusControl->widget())
+    QWidget *target = m_focusControl ? m_focusControl->widget() : nullptr;
+    if (!target)
         return;
     // A caption has no accelerator here, so the buddy adds no shortcut; it only tells Qt's
     // accessibility which label names the control. Views ignore buddies, hence the name too.
-    m_label->setBuddy(m_focusControl->widget());
-    m_focusControl->widget()->setAccessibleName(caption());
+    static_cast<QLabel *>(widget())->setBuddy(target);
+    target->setAccessibleName(caption());
 }
 
 void TLabel::setCaption(const QString &caption)
 {
-    m_label->setText(caption);
+    m_caption = caption;
+    if (m_label)
+        m_label->setText(caption);
     if (!isLoading())
         nameFocusControl();
     if (!isLoading())
@@ -66,6 +78,7 @@ void TLabel::setCaption(const QString &caption)
 
 void TLabel::AdjustBounds()
 {
+    clearBoundsPending();
     if (!m_autoSize)
         return;
     const QFontMetrics m(effectiveFont().toQFont());
@@ -76,7 +89,14 @@ void TLabel::AdjustBounds()
 void TLabel::Loaded()
 {
     TGraphicControl::Loaded();
-    m_label->setAutoFillBackground(!m_transparent);
+    if (widgetPutOff())
+        setBoundsPending(); // measured when asked for, or when the widget is made
+    else
+        widgetReady();
+}
+
+void TLabel::widgetReady()
+{
     AdjustBounds();
     nameFocusControl();
 }

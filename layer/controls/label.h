@@ -10,11 +10,11 @@ class TLabel : public TGraphicControl {
 public:
     explicit TLabel(TComponent *owner);
 
-    QString caption() const;
+    QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; }
-    void setTransparent(bool v) { m_transparent = v; }
+    void setTransparent(bool v);
     // The control that the label names; a screen reader reads the caption as its name.
     TWinControl *focusControl() const { return m_focusControl; }
     void setFocusControl(TWinControl *control);
@@ -24,12 +24,16 @@ public:
 
 protected:
     void Notification(TComponent *component, TOperation operation) override;
+    QWidget *createWidget() override;
+    void widgetReady() override;
+    void measureBounds() override { AdjustBounds(); }
 
 private:
     // Gives the focus control the caption as its accessible name.
     void nameFocusControl();
 
-    QLabel *m_label;
+    QLabel *m_label = nullptr; // made when needed
+    QString m_caption;
     bool m_autoSize = true;
     bool m_transparent = false;
     TWinControl *m_focusControl = nullptr;

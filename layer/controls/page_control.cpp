@@ -203,7 +203,17 @@ void TPageControl::insertControl(TControl *child)
     TWinControl::insertControl(child);
     auto *page = static_cast<TTabSheet *>(child);
     m_pages.push_back(page);
-    m_tabs->addTab(page->widget(), page->caption());
+    // A tab measures its caption, the window's first use of a font; while the description
+    // is read, the tabs wait for Loaded, so that building the controls overlaps the reading
+    // of the system's font list.
+    if (!isLoading())
+        addTab(page);
+}
+
+void TPageControl::addTab(TTabSheet *page)
+{
+    const int i = m_tabs->addTab(page->widget(), page->caption());
+    m_tabs->setTabVisible(i, page->visible());
 }
 
 void TPageControl::removeControl(TControl *child)
@@ -253,6 +263,7 @@ void TPageControl::pageChanged(int index)
     m_shownPage = index >= 0 && index < pageCount() ? m_pages[std::size_t(index)] : nullptr;
     if (!m_shownPage)
         return;
+    m_shownPage->makePutOffWidgets();
     // When the focus was on the old page, Qt has moved it into the new one, to the control
     // that last had it there (or left it behind on the hidden page); the new page starts at
     // its first tab stop instead, or, having none, at the tab row.
@@ -269,6 +280,9 @@ void TPageControl::pageChanged(int index)
 
 void TPageControl::Loaded()
 {
+    for (TTabSheet *page : m_pages)
+        if (m_tabs->indexOf(page->widget()) < 0)
+            addTab(page);
     TWinControl::Loaded();
     m_tabs->tabBar()->setFocusPolicy(tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     if (m_activePage)

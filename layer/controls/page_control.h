@@ -28,6 +28,7 @@ protected:
     void removeControl(TControl *child) override;
 
 private:
+    void addTab(TTabSheet *page);
     void pageChanged(int index);
 
     QTabWidget *m_tabs;

@@ -241,27 +241,47 @@ const PropertyTable &TTrackBar::classProperties()
     return table;
 }
 
-TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner), m_slider(new TrackBarWidget(*this))
+TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_slider);
-    m_slider->setStyle(TrackBarStyle::instance());
+    makeWidgetWhenNeeded();
     setTabStop(true);
 }
 
-QSlider *TTrackBar::slider() const { return m_slider; }
+QWidget *TTrackBar::createWidget()
+{
+    m_slider = new TrackBarWidget(*this);
+    m_slider->setStyle(TrackBarStyle::instance());
+    // A position set out of loading reaches the slider, as when it existed.
+    if (!isLoading())
+        m_slider->setValue(m_position);
+    return m_slider;
+}
 
-int TTrackBar::position() const { return m_slider->value(); }
+QSlider *TTrackBar::slider() const
+{
+    (void)widget();
+    return m_slider;
+}
+
+// While loading without a widget the position is kept; otherwise the slider holds it (clamped).
+int TTrackBar::position() const { return !hasWidget() && isLoading() ? m_position : slider()->value(); }
 
 void TTrackBar::setPosition(int v)
 {
     m_position = v;
     if (!isLoading())
-        m_slider->setValue(v);
+        slider()->setValue(v);
 }
 
 void TTrackBar::Loaded()
 {
     TWinControl::Loaded();
+    if (!widgetPutOff())
+        widgetReady();
+}
+
+void TTrackBar::widgetReady()
+{
     m_slider->setOrientation(m_orientation == TTrackBarOrientation::trHorizontal ? Qt::Horizontal : Qt::Vertical);
     m_slider->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
     m_slider->setSingleStep(m_lineSize);

@@ -39,8 +39,13 @@ public:
     QSlider *slider() const;
     void Loaded() override;
 
+protected:
+    QWidget *createWidget() override;
+    // Gives the slider the range, steps, ticks and position.
+    void widgetReady() override;
+
 private:
-    TrackBarWidget *m_slider;
+    TrackBarWidget *m_slider = nullptr; // made when needed
     int m_min = 0, m_max = 10, m_position = 0, m_frequency = 1, m_lineSize = 1, m_pageSize = 2, m_thumbLength = 20;
     TTickMark m_tickMarks = TTickMark::tmBottomRight;
     TTickStyle m_tickStyle = TTickStyle::tsAuto;

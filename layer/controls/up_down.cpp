@@ -181,19 +181,24 @@ const PropertyTable &TUpDown::classProperties()
     return table;
 }
 
-TUpDown::TUpDown(TComponent *owner) : TWinControl(owner), m_widget(new UpDownWidget(*this))
+TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
 {
     static const bool accessible = (Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
         return new UpDownAccessible(static_cast<UpDownWidget *>(o));
     }), true);
     Q_UNUSED(accessible);
-    setWidget(m_widget);
-    applyFocusPolicy();
+    makeWidgetWhenNeeded();
+}
+
+QWidget *TUpDown::createWidget()
+{
+    m_widget = new UpDownWidget(*this);
+    return m_widget;
 }
 
 TUpDown::~TUpDown()
 {
-    if (m_associate && m_keyFilter && m_associate->widget())
+    if (m_associate && m_keyFilter && m_associate->hasWidget())
         m_associate->widget()->removeEventFilter(m_keyFilter);
     delete m_keyFilter;
 }
@@ -207,7 +212,7 @@ void TUpDown::setPosition(int v)
 
 void TUpDown::setAssociate(TEdit *edit)
 {
-    if (m_associate && m_keyFilter && m_associate->widget())
+    if (m_associate && m_keyFilter && m_associate->hasWidget())
         m_associate->widget()->removeEventFilter(m_keyFilter);
     delete m_keyFilter;
     m_keyFilter = nullptr;
@@ -217,10 +222,17 @@ void TUpDown::setAssociate(TEdit *edit)
         // The edit may be destroyed first (its owner goes in reverse order of creation).
         FreeNotification(m_associate);
         m_keyFilter = new ArrowKeys(*this, nullptr);
-        m_associate->widget()->installEventFilter(m_keyFilter);
-        if (!isLoading())
+        if (!isLoading()) {
+            widgetReady();
             writeAssociate();
+        }
     }
+}
+
+void TUpDown::widgetReady()
+{
+    if (m_associate && m_keyFilter)
+        m_associate->widget()->installEventFilter(m_keyFilter);
 }
 
 void TUpDown::Notification(TComponent *component, TOperation operation)
@@ -259,7 +271,7 @@ void TUpDown::step(int direction)
 
 void TUpDown::positionChanged()
 {
-    if (QAccessible::isActive()) {
+    if (m_widget && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(m_widget, m_position);
         QAccessible::updateAccessibility(&event);
     }
@@ -278,6 +290,9 @@ void TUpDown::Loaded()
 {
     TWinControl::Loaded();
     m_position = std::clamp(m_position, std::min(m_min, m_max), std::max(m_min, m_max));
+    // The keys in the edit step the spinner even while the spinner's own widget waits.
+    if (!widgetPutOff() || (m_associate && m_associate->hasWidget()))
+        widgetReady();
     writeAssociate();
 }
 

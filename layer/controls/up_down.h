@@ -40,6 +40,9 @@ public:
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void Notification(TComponent *component, TOperation operation) override;
+    QWidget *createWidget() override;
+    // Puts the arrow-key filter on the edit.
+    void widgetReady() override;
 
 private:
     friend class UpDownWidget;
@@ -49,7 +52,7 @@ private:
     // The edit's text as a position, or the last position when it is not one.
     int positionFromAssociate() const;
 
-    UpDownWidget *m_widget;
+    UpDownWidget *m_widget = nullptr; // made when needed
     class QObject *m_keyFilter = nullptr;
     TEdit *m_associate = nullptr;
     int m_min = 0, m_max = 100, m_position = 0, m_increment = 1;
