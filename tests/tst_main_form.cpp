@@ -4,7 +4,10 @@
 #include "main_form.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -31,6 +34,16 @@ void resizeClient(TForm &form, const QSize &size)
     QTRY_VERIFY(settled(area->horizontalScrollBar()) && settled(area->verticalScrollBar()));
 }
 
+// Every control on `parent` and within its windowed children, in order.
+void collectControls(const TWinControl &parent, std::vector<TControl *> &out)
+{
+    for (TControl *c : parent.controls()) {
+        out.push_back(c);
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            collectControls(*w, out);
+    }
+}
+
 } // namespace
 
 class tst_MainForm : public QObject {
@@ -53,6 +66,8 @@ private slots:
     void pageSwitchFromEveryControlOfThePages();
     void scalingAtLoad_data();
     void scalingAtLoad();
+    void hiddenPageMakesItsWidgetsWhenNeeded_data();
+    void hiddenPageMakesItsWidgetsWhenNeeded();
 };
 
 void tst_MainForm::cleanup()
@@ -487,6 +502,97 @@ void tst_MainForm::scalingAtLoad()
         QCOMPARE(area->horizontalScrollBar()->maximum(), 661 - view.width());
         QCOMPARE(area->verticalScrollBar()->maximum(), 454 + 19 - view.height());
     }
+}
+
+
+enum class Need { PageShown, WidgetAsked, ProgramChecksRadio, WindowDrawn };
+Q_DECLARE_METATYPE(Need)
+
+void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded_data()
+{
+    QTest::addColumn<Need>("need");
+    QTest::newRow("the page is shown") << Need::PageShown;
+    QTest::newRow("a widget is asked for") << Need::WidgetAsked;
+    QTest::newRow("the program checks a radio button") << Need::ProgramChecksRadio;
+    QTest::newRow("the window has been drawn a while") << Need::WindowDrawn;
+}
+
+// The person page is hidden at start: its controls make their widgets only when needed, yet
+// read as described meanwhile, and once made they stack, focus and read as if made at once.
+void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
+{
+    QFETCH(Need, need);
+    MainFormPtr form = createMainForm();
+    std::vector<TControl *> person;
+    collectControls(*form->TabSheet1, person);
+    QCOMPARE(int(person.size()), 24);
+    for (TControl *c : person)
+        QVERIFY2(c->widgetPutOff() && !c->hasWidget(), qPrintable(c->name()));
+    QVERIFY(form->TreeView1->hasWidget() && form->Label7->hasWidget());
+
+    // Read without making anything: the spinner's year, a label sized to its caption.
+    QCOMPARE(form->Edit2->text(), QStringLiteral("1980"));
+    const QFontMetrics metrics(form->Label2->font().toQFont());
+    QCOMPARE(form->Label2->boundsRect(), QRect(224, 24, metrics.horizontalAdvance(form->Label2->caption()), metrics.height()));
+    QCOMPARE(form->ComboBox1->items().size(), 5);
+    QVERIFY(!form->Edit2->hasWidget() && !form->Label2->hasWidget());
+
+    switch (need) {
+    case Need::PageShown:
+        form->Show();
+        form->PageControl1->setActivePage(form->TabSheet1);
+        break;
+    case Need::WidgetAsked:
+        QVERIFY(form->ComboBox1->comboBox());
+        break;
+    case Need::ProgramChecksRadio:
+        form->RadioButton1->setChecked(true);
+        break;
+    case Need::WindowDrawn:
+        form->Show();
+        break;
+    }
+    for (TControl *c : person)
+        QTRY_VERIFY2(c->hasWidget() && !c->widgetPutOff(), qPrintable(c->name()));
+
+    // As described, or as the program left it.
+    QCOMPARE(form->Edit2->lineEdit()->text(), QStringLiteral("1980"));
+    QCOMPARE(form->ComboBox1->comboBox()->count(), 5);
+    QCOMPARE(form->ComboBox1->comboBox()->currentIndex(), -1);
+    const bool first = need == Need::ProgramChecksRadio;
+    QCOMPARE(form->RadioButton1->button()->isChecked(), first);
+    QCOMPARE(form->RadioButton4->button()->isChecked(), !first);
+    QCOMPARE(form->Label2->widget()->geometry(), form->Label2->boundsRect());
+    QCOMPARE(static_cast<QLabel *>(form->Label1->widget())->buddy(), form->Edit1->widget());
+    QCOMPARE(form->Edit1->widget()->accessibleName(), QStringLiteral("Ф.И.О."));
+
+    // Labels beneath the windowed controls, these in the order of the description.
+    QList<TControl *> stacked;
+    for (QObject *o : form->TabSheet1->widget()->children())
+        for (TControl *c : form->TabSheet1->controls())
+            if (c->widget() == o)
+                stacked << c;
+    QCOMPARE(stacked.size(), int(form->TabSheet1->controls().size()));
+    const auto firstWindowed = std::find_if(stacked.begin(), stacked.end(), [](TControl *c) { return dynamic_cast<TWinControl *>(c); });
+    QVERIFY(std::all_of(firstWindowed, stacked.end(), [](TControl *c) { return dynamic_cast<TWinControl *>(c); }));
+    QList<TControl *> windowed(firstWindowed, stacked.end()), described;
+    for (TControl *c : form->TabSheet1->controls())
+        if (dynamic_cast<TWinControl *>(c))
+            described << c;
+    QCOMPARE(windowed, described);
+
+    // Qt's focus chain follows the tab order across the made widgets.
+    QList<QWidget *> chain, expected;
+    for (TWinControl *c : form->tabChain())
+        if (c->focusWidget()->focusPolicy() & Qt::TabFocus)
+            expected << c->focusWidget();
+    QWidget *w = expected.first();
+    do {
+        if (expected.contains(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != expected.first());
+    QCOMPARE(chain, expected);
 }
 
 LAYER_TEST_MAIN(tst_MainForm)
