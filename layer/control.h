@@ -5,12 +5,14 @@
 // children's widgets out of its own widget before it deletes that, so Qt's parent-child
 // deletion never reaches a widget that belongs to another control.
 //
-// When a widget is made: most controls make theirs in their constructor. A control that keeps
-// its own state (a label, an edit, a combo box) makes it only when it is needed, so that the
-// controls of a page that is not shown cost nothing before the window is first drawn. Such a
-// control, loaded onto a parent that is hidden, puts its widget off until the first of: the
-// parent being shown, anything asking for widget(), or the form making what is left once it
-// has been drawn. Out of loading it makes its widget when it is placed on a parent.
+// When a widget is made: the page control, its pages, the tree, the memo and the status bar
+// make theirs in their constructor. The other controls (labels, edits, combo boxes, buttons,
+// frames, spinners, sliders) make theirs when it is needed, so that the controls of a page
+// that is not shown cost nothing before the window is first drawn. Such a control, loaded
+// onto a hidden parent, puts its widget off until the first of: the parent being shown,
+// anything asking for widget() or for a value that only the widget knows, or the form making
+// what is left once it has been drawn. Until then it keeps what it was given. Out of loading
+// it makes its widget when it is placed on a parent.
 #pragma once
 
 #include "component.h"
