@@ -191,11 +191,12 @@ QWidget *TComboBox::createWidget()
     // Qt chooses an item whose text the field holds when editing ends; the system does not.
     QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
     m_combo->addItems(m_items);
-    m_combo->setCurrentIndex(-1);
-    m_combo->lineEdit()->setText(m_text);
-    // Out of loading the choice applies at once, as it does to a combo box that exists.
-    if (!isLoading())
-        widgetReady();
+    // Out of loading the choice applies at once, as to a combo box that exists; widgetReady
+    // adds the style of a loaded one.
+    const bool chosen = !isLoading() && m_itemIndex >= 0 && m_itemIndex < m_combo->count();
+    m_combo->setCurrentIndex(chosen ? m_itemIndex : -1);
+    if (!chosen)
+        m_combo->lineEdit()->setText(m_text);
     return m_combo;
 }
 
