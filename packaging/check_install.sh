@@ -113,7 +113,10 @@ if ! start_xvfb "$scratch/display" 1024x768x24 "$scratch/xvfb.log"; then
     fail "Xvfb did not start"
     exit 1
 fi
-(cd "$scratch" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$scratch/program.log" 2>&1) &
+# With no session bus given, an address where none answers: launching one means a fork from
+# one of Qt's threads, which can hang under the sanitizers (see tests/e2e/support).
+bus=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$scratch/no-session-bus}
+(cd "$scratch" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="$bus" "$program" >"$scratch/program.log" 2>&1) &
 program_pid=$!
 
 window=

@@ -35,6 +35,13 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
         env.insert(QStringLiteral("DISPLAY"), display);
     // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    // Without a session bus, libdbus launches one by forking from a thread of Qt's. Under the
+    // sanitizers a fork while another thread allocates can leave the child stuck on the
+    // sanitizer's lock, and the program waiting for it. An address where no bus answers makes
+    // the program go without one instead.
+    if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + m_runtimeDir.filePath(QStringLiteral("no-session-bus")));
     m_process.setProcessEnvironment(env);
     m_process.start(executable, arguments);
     return m_process.waitForStarted(kWindowTimeoutMs);
