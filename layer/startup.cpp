@@ -45,7 +45,24 @@ struct Layer {
             fontList.join();
         qt.reset();
     }
-    ~Layer() { end(); }
+    ~Layer()
+    {
+        // Still up here means that exit() was called from inside the running loop, as Qt does
+        // when the connection to the display is lost. Qt's own statics are gone by now, and
+        // tearing the forms down would use them; the process ends anyway, so what is left is
+        // kept (and stays reachable, for the leak checker), and only the font thread is
+        // waited for, which must not be destroyed while joinable.
+        if (qt) {
+            if (fontList.joinable())
+                fontList.join();
+            static TApplication *const leftApplication = application.release();
+            static LayerApplication *const leftQt = qt.release();
+            (void)leftApplication;
+            (void)leftQt;
+            return;
+        }
+        end();
+    }
 };
 
 Layer &layer()
@@ -71,6 +88,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (type != QtFatalMsg) {
         if (s_previousHandler)
             s_previousHandler(type, context, message);
+        // Qt says this when the display's connection is lost, and calls exit(1) next, from
+        // inside its event handling. There is nothing left to show or to save; ending here
+        // spares the exit handlers a tear-down that Qt's own would have to come before.
+        if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+            std::fflush(stderr);
+            _exit(1);
+        }
         return;
     }
     const char *program = programName();

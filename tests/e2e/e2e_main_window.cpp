@@ -1,5 +1,6 @@
-// The real program's main window: it opens at its designed place and size, and a close
-// request from the user ends the program with exit code 0 and a clean tear-down.
+// The real program's main window: it opens at its designed place and size, a close request
+// from the user ends the program with exit code 0 and a clean tear-down, and losing the
+// display ends it with 1, without a crash.
 #include "program_process.h"
 #include "x_server.h"
 
@@ -15,6 +16,7 @@ class e2e_MainWindow : public QObject {
 private slots:
     void opensAtItsPlaceAndCloses_data();
     void opensAtItsPlaceAndCloses();
+    void displayGoesAway();
 };
 
 void e2e_MainWindow::opensAtItsPlaceAndCloses_data()
@@ -42,7 +44,7 @@ void e2e_MainWindow::opensAtItsPlaceAndCloses()
         window = x.findWindow(QStringLiteral("Form1"));
         return window && x.isViewable(window);
     });
-    QVERIFY2(mapped, qPrintable(program.standardError()));
+    QVERIFY2(mapped, qPrintable(program.status()));
 
     const QRect designed(192, 118, 554, 439);
     // A window manager frames the window after it maps; the program then keeps its outer size.
@@ -59,6 +61,29 @@ void e2e_MainWindow::opensAtItsPlaceAndCloses()
     QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
     const QString failure = program.unexpectedEnd(0);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The X server ends under the running program, as when the session ends or the remote
+// display's connection drops: the program says so and exits with 1, without a crash.
+void e2e_MainWindow::displayGoesAway()
+{
+    XServer x;
+    QVERIFY2(x.start(), qPrintable(x.error()));
+    ProgramProcess program;
+    QVERIFY(program.start(programPath(), {}, x.display()));
+    QVERIFY2(x.waitFor([&] {
+        const xcb_window_t window = x.findWindow(QStringLiteral("Form1"));
+        return window && x.isViewable(window);
+    }),
+             qPrintable(program.status()));
+    // Once the window has been drawn, the hidden page has its widgets too.
+    QTest::qWait(500);
+
+    x.stop();
+    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its display went away");
+    const QString failure = program.unexpectedEnd(1);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(program.standardError().contains(QStringLiteral("X11 connection broke")), qPrintable(program.standardError()));
 }
 
 QTEST_GUILESS_MAIN(e2e_MainWindow)

@@ -49,7 +49,7 @@ void e2e_ShowRequest::withWindowManager()
         window = x.findWindow(QStringLiteral("Form1"));
         return window && x.wmState(window) != 0;
     });
-    QVERIFY2(managed, qPrintable(program.standardError()));
+    QVERIFY2(managed, qPrintable(program.status()));
 
     const bool maximized = shown == Shown::Maximized;
     const QRect expected = maximized ? x.workArea() : kDesigned;
@@ -96,7 +96,7 @@ void e2e_ShowRequest::withoutWindowManager()
         window = x.findWindow(QStringLiteral("Form1"));
         return window && x.isViewable(window);
     });
-    QVERIFY2(mapped, qPrintable(program.standardError()));
+    QVERIFY2(mapped, qPrintable(program.status()));
 
     // ICCCM: the initial state in WM_HINTS; EWMH: the states in _NET_WM_STATE, and a user
     // time of 0 for "do not activate me when mapped".

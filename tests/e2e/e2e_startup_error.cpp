@@ -40,7 +40,7 @@ void e2e_StartupError::reportedInABox()
         box = x.findWindow(QStringLiteral("Application Error"));
         return box && x.isViewable(box);
     });
-    QVERIFY2(shown, qPrintable(program.standardError()));
+    QVERIFY2(shown, qPrintable(program.status()));
     // The box takes the keyboard: no window manager here gives it the focus otherwise.
     QVERIFY(x.waitFor([&] { return x.inputFocus() == box; }, 10000));
     const QRegularExpression text(QStringLiteral(

@@ -42,7 +42,7 @@ void e2e_Title::windowCarriesTheTitle()
         window = x.findWindow(QStringLiteral("Form1"));
         return window && x.isViewable(window);
     });
-    QVERIFY2(mapped, qPrintable(program.standardError()));
+    QVERIFY2(mapped, qPrintable(program.status()));
 
     // WM_CLASS: the instance (the resource name, which X takes from the file name), then
     // the class, which names the application.

@@ -63,6 +63,18 @@ QString ProgramProcess::standardError()
     return QString::fromUtf8(m_stderr);
 }
 
+QString ProgramProcess::status()
+{
+    QString state;
+    if (running())
+        state = QStringLiteral("the program is running");
+    else if (exitStatus() != QProcess::NormalExit)
+        state = QStringLiteral("the program was killed by a signal");
+    else
+        state = QStringLiteral("the program ended with exit code %1").arg(exitCode());
+    return state + QStringLiteral("; standard error:\n") + standardError();
+}
+
 QString ProgramProcess::unexpectedEnd(int code)
 {
     if (running())

@@ -28,6 +28,9 @@ public:
 
     // Everything the program wrote to standard error so far.
     QString standardError();
+    // Whether the program still runs or how it ended, then its standard error: what a
+    // test reports when the program did not do what it waited for.
+    QString status();
     // Empty when the program ended by itself with `code` and no sanitizer report;
     // otherwise what happened instead, with its standard error.
     QString unexpectedEnd(int code);

@@ -4,10 +4,12 @@
 #include "program_process.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,10 +34,14 @@ XServer::XServer()
     endWithTheTest(m_windowManager);
 }
 
-XServer::~XServer()
+XServer::~XServer() { stop(); }
+
+void XServer::stop()
 {
-    if (m_connection)
+    if (m_connection) {
         xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
     for (QProcess *p : {&m_windowManager, &m_xvfb}) {
         if (p->state() == QProcess::NotRunning)
             continue;
@@ -58,7 +64,8 @@ bool XServer::start(WindowManager wm)
         return false;
     }
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Structure notify too: Qt sends its answers to _NET_WM_PING to the root with that mask.
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_connection);
     if (wm == WindowManager::Openbox && !startOpenbox())
@@ -112,10 +119,14 @@ bool XServer::startOpenbox()
     m_windowManager.setProcessEnvironment(env);
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.start(openbox, {QStringLiteral("--sm-disable")});
-    const bool running = waitFor([this] {
+    // Openbox runs the --startup command once it has started up: it announces itself on the
+    // root before it is ready, and a window mapped in between may never be managed.
+    const QString ready = m_home->filePath(QStringLiteral("openbox-ready"));
+    m_windowManager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                    QStringLiteral("touch '%1'").arg(ready)});
+    const bool running = waitFor([this, &ready] {
         const QList<quint32> check = values(m_root, "_NET_SUPPORTING_WM_CHECK");
-        return !check.isEmpty() && check.first() != 0;
+        return !check.isEmpty() && check.first() != 0 && QFileInfo::exists(ready);
     });
     if (!running) {
         m_error = QStringLiteral("openbox did not take over the screen");
@@ -279,22 +290,27 @@ void XServer::requestActivation(xcb_window_t window)
     xcb_flush(m_connection);
 }
 
-bool XServer::pressKeys(const QList<quint32> &keysyms)
+xcb_keycode_t XServer::keycode(quint32 keysym)
 {
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     auto mapping = own(xcb_get_keyboard_mapping_reply(
         m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr));
     if (!mapping)
-        return false;
+        return 0;
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perCode = mapping->keysyms_per_keycode;
+    for (int i = 0; i < count * perCode; ++i)
+        if (syms[i] == keysym)
+            return xcb_keycode_t(setup->min_keycode + i / perCode);
+    return 0;
+}
+
+bool XServer::pressKeys(const QList<quint32> &keysyms)
+{
     QList<xcb_keycode_t> codes;
     for (quint32 keysym : keysyms) {
-        xcb_keycode_t code = 0;
-        for (int i = 0; i < count * perCode && !code; ++i)
-            if (syms[i] == keysym)
-                code = xcb_keycode_t(setup->min_keycode + i / perCode);
+        const xcb_keycode_t code = keycode(keysym);
         if (!code)
             return false;
         codes << code;
@@ -307,12 +323,61 @@ bool XServer::pressKeys(const QList<quint32> &keysyms)
     return true;
 }
 
+bool XServer::sendKey(quint32 keysym, bool press)
+{
+    const xcb_keycode_t code = keycode(keysym);
+    if (!code)
+        return false;
+    xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(m_connection);
+    return true;
+}
+
+void XServer::sendButton(quint8 button, bool press)
+{
+    xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
+void XServer::movePointer(QPoint onScreen)
+{
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, qint16(onScreen.x()),
+                        qint16(onScreen.y()), 0);
+    xcb_flush(m_connection);
+}
+
+bool XServer::ping(xcb_window_t window, int timeoutMs)
+{
+    if (m_ping == XCB_ATOM_NONE) {
+        m_wmProtocols = atom("WM_PROTOCOLS");
+        m_ping = atom("_NET_WM_PING");
+    }
+    // The program sends the message back to the root window (with the structure-notify
+    // mask, selected in start()), with the stamp it was given.
+    const quint32 stamp = ++m_pingsSent;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = m_wmProtocols;
+    event.data.data32[0] = m_ping;
+    event.data.data32[1] = stamp;
+    event.data.data32[2] = window;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+    return waitFor([&] { return m_lastPingAnswered >= stamp; }, timeoutMs);
+}
+
 void XServer::processEvents()
 {
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
             m_mappedNames << windowName(map->window);
+        } else if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m_ping != XCB_ATOM_NONE) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->window == m_root && message->type == m_wmProtocols && message->data.data32[0] == m_ping)
+                m_lastPingAnswered = std::max(m_lastPingAnswered, message->data.data32[1]);
         }
         std::free(event);
     }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     // Starts Xvfb (1280 x 1024) and, if asked, the window manager; false with error() if not.
     bool start(WindowManager wm = WindowManager::None);
     const QString &error() const { return m_error; }
+    // Ends the server (and the window manager), as when the user's session ends; the
+    // connection goes with it.
+    void stop();
     // ":N", for the DISPLAY of the program under test.
     const QString &display() const { return m_display; }
 
@@ -71,6 +75,17 @@ public:
     void requestActivation(xcb_window_t window);
     // Presses the keys in order and releases them in reverse, as a person would (XTEST).
     bool pressKeys(const QList<quint32> &keysyms);
+    // Single input events as the keyboard and the mouse give them (XTEST): a key by its
+    // keysym (false if the keyboard has none), a button (1 left, 3 right, 4 to 7 the
+    // wheel), and the pointer to a place on the screen.
+    bool hasKey(quint32 keysym) { return keycode(keysym) != 0; }
+    bool sendKey(quint32 keysym, bool press);
+    void sendButton(quint8 button, bool press);
+    void movePointer(QPoint onScreen);
+    // Asks the window's program whether it still answers (_NET_WM_PING); true once its
+    // reply came, which also means it has handled every event sent to it before, false
+    // after `timeoutMs`.
+    bool ping(xcb_window_t window, int timeoutMs = kWindowTimeoutMs);
 
     // The titles of the top-level windows that were seen mapping, in order.
     const QStringList &mappedWindowNames() const { return m_mappedNames; }
@@ -84,6 +99,7 @@ private:
     bool startXvfb();
     bool startOpenbox();
     xcb_window_t findIn(xcb_window_t parent, const QString &name);
+    xcb_keycode_t keycode(quint32 keysym);
 
     QString m_error;
     QString m_display;
@@ -93,4 +109,8 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     QStringList m_mappedNames;
+    xcb_atom_t m_wmProtocols = XCB_ATOM_NONE;
+    xcb_atom_t m_ping = XCB_ATOM_NONE;
+    quint32 m_pingsSent = 0;
+    quint32 m_lastPingAnswered = 0;
 };
