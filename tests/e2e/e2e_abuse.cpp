@@ -52,12 +52,8 @@ void e2e_Abuse::stormThenClose()
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
     QVERIFY(program.start(programPath(), {}, x.display()));
-    xcb_window_t window = 0;
-    const bool mapped = x.waitFor([&] {
-        window = x.findWindow(QStringLiteral("Form1"));
-        return window && x.isViewable(window);
-    });
-    QVERIFY2(mapped, qPrintable(program.status()));
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
     QVERIFY(x.hasAtom(window, "WM_PROTOCOLS", "_NET_WM_PING"));
     QVERIFY2(x.ping(window), qPrintable(program.status()));
     for (quint32 keysym : kKeys)

@@ -39,12 +39,8 @@ void e2e_MainWindow::opensAtItsPlaceAndCloses()
     ProgramProcess program;
     QVERIFY(program.start(programPath(), {}, x.display()));
 
-    xcb_window_t window = 0;
-    const bool mapped = x.waitFor([&] {
-        window = x.findWindow(QStringLiteral("Form1"));
-        return window && x.isViewable(window);
-    });
-    QVERIFY2(mapped, qPrintable(program.status()));
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
 
     const QRect designed(192, 118, 554, 439);
     // A window manager frames the window after it maps; the program then keeps its outer size.
@@ -71,11 +67,7 @@ void e2e_MainWindow::displayGoesAway()
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
     QVERIFY(program.start(programPath(), {}, x.display()));
-    QVERIFY2(x.waitFor([&] {
-        const xcb_window_t window = x.findWindow(QStringLiteral("Form1"));
-        return window && x.isViewable(window);
-    }),
-             qPrintable(program.status()));
+    QVERIFY2(x.waitForViewable(QStringLiteral("Form1")), qPrintable(program.status()));
     // Once the window has been drawn, the hidden page has its widgets too.
     QTest::qWait(500);
 

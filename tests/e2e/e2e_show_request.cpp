@@ -91,12 +91,8 @@ void e2e_ShowRequest::withoutWindowManager()
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
     QVERIFY(program.start(programPath(), arguments, x.display()));
-    xcb_window_t window = 0;
-    const bool mapped = x.waitFor([&] {
-        window = x.findWindow(QStringLiteral("Form1"));
-        return window && x.isViewable(window);
-    });
-    QVERIFY2(mapped, qPrintable(program.status()));
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
 
     // ICCCM: the initial state in WM_HINTS; EWMH: the states in _NET_WM_STATE, and a user
     // time of 0 for "do not activate me when mapped".

@@ -35,12 +35,8 @@ void e2e_StartupError::reportedInABox()
     ProgramProcess program;
     QVERIFY(program.start(programWithoutDescriptionPath(), {}, x.display()));
 
-    xcb_window_t box = 0;
-    const bool shown = x.waitFor([&] {
-        box = x.findWindow(QStringLiteral("Application Error"));
-        return box && x.isViewable(box);
-    });
-    QVERIFY2(shown, qPrintable(program.status()));
+    const xcb_window_t box = x.waitForViewable(QStringLiteral("Application Error"));
+    QVERIFY2(box, qPrintable(program.status()));
     // The box takes the keyboard: no window manager here gives it the focus otherwise.
     QVERIFY(x.waitFor([&] { return x.inputFocus() == box; }, 10000));
     const QRegularExpression text(QStringLiteral(

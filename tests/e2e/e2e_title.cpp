@@ -37,12 +37,8 @@ void e2e_Title::windowCarriesTheTitle()
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
     QVERIFY(program.start(executable, {}, x.display()));
-    xcb_window_t window = 0;
-    const bool mapped = x.waitFor([&] {
-        window = x.findWindow(QStringLiteral("Form1"));
-        return window && x.isViewable(window);
-    });
-    QVERIFY2(mapped, qPrintable(program.status()));
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
 
     // WM_CLASS: the instance (the resource name, which X takes from the file name), then
     // the class, which names the application.

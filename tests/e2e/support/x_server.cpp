@@ -384,6 +384,16 @@ void XServer::processEvents()
     QCoreApplication::processEvents();
 }
 
+xcb_window_t XServer::waitForViewable(const QString &name, int timeoutMs)
+{
+    xcb_window_t window = 0;
+    const bool viewable = waitFor([&] {
+        window = findWindow(name);
+        return window && isViewable(window);
+    }, timeoutMs);
+    return viewable ? window : 0;
+}
+
 bool XServer::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

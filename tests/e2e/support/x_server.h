@@ -58,6 +58,8 @@ public:
     // The first window of that title anywhere in the tree (inside a frame too), or 0.
     xcb_window_t findWindow(const QString &name);
     bool isViewable(xcb_window_t window);
+    // Waits for a window of that title to be on the screen; the window, or 0 on time-out.
+    xcb_window_t waitForViewable(const QString &name, int timeoutMs = kWindowTimeoutMs);
     // The client area on the screen, and with the frame that a window manager put round it.
     QRect geometry(xcb_window_t window);
     QRect outerGeometry(xcb_window_t window);
