@@ -151,17 +151,17 @@ void startUp(int argc, char **argv, char **)
     l.qt = std::make_unique<LayerApplication>(l.argc, l.argv.data());
     s_startingQt = false;
     setUpLayer();
-    // Reading the system's fonts is the longest step of start-up (fontconfig parses its
-    // configuration and maps every font cache, then Qt lists every font), and nothing needs
-    // them before the first text is measured: a thread of its own reads them meanwhile.
-    // Qt's font database is thread-safe; whoever measures text first waits for the list
-    // under its lock.
     // No new heaps from here on: the font thread, and threads that start later, share the
     // ones there are. A heap of its own would keep what the font thread freed resident and
     // unused for the life of the process (about 0.25 MiB); sharing costs a little waiting
     // on a lock while two threads allocate. Set earlier, Qt's X event reader would share
     // too, and it allocates for every event: start-up was measurably slower.
     mallopt(M_ARENA_MAX, 1);
+    // Reading the system's fonts is the longest step of start-up (fontconfig parses its
+    // configuration and maps every font cache, then Qt lists every font), and nothing needs
+    // them before the first text is measured: a thread of its own reads them meanwhile.
+    // Qt's font database is thread-safe; whoever measures text first waits for the list
+    // under its lock.
     l.fontList = std::thread([] { (void)QFontDatabase::families(); });
     l.application = std::make_unique<TApplication>(QCoreApplication::applicationFilePath(), show);
     Application = l.application.get();

@@ -370,7 +370,7 @@ bool XServer::ping(xcb_window_t window, int timeoutMs)
 
 void XServer::processEvents()
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+    while (xcb_generic_event_t *event = m_connection ? xcb_poll_for_event(m_connection) : nullptr) {
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
             m_mappedNames << windowName(map->window);
