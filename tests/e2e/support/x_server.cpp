@@ -263,18 +263,21 @@ quint32 XServer::wmState(xcb_window_t window)
     return state.isEmpty() ? 0 : state.first();
 }
 
-void XServer::sendCloseRequest(xcb_window_t window)
+void XServer::sendProtocolMessage(xcb_window_t window, xcb_atom_t protocol, quint32 data1, quint32 data2)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
     event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[0] = protocol;
+    event.data.data32[1] = data1;
+    event.data.data32[2] = data2;
     xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(m_connection);
 }
+
+void XServer::sendCloseRequest(xcb_window_t window) { sendProtocolMessage(window, atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME); }
 
 void XServer::requestActivation(xcb_window_t window)
 {
@@ -355,16 +358,7 @@ bool XServer::ping(xcb_window_t window, int timeoutMs)
     // The program sends the message back to the root window (with the structure-notify
     // mask, selected in start()), with the stamp it was given.
     const quint32 stamp = ++m_pingsSent;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = m_wmProtocols;
-    event.data.data32[0] = m_ping;
-    event.data.data32[1] = stamp;
-    event.data.data32[2] = window;
-    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-    xcb_flush(m_connection);
+    sendProtocolMessage(window, m_ping, stamp, window);
     return waitFor([&] { return m_lastPingAnswered >= stamp; }, timeoutMs);
 }
 

@@ -102,6 +102,8 @@ private:
     bool startOpenbox();
     xcb_window_t findIn(xcb_window_t parent, const QString &name);
     xcb_keycode_t keycode(quint32 keysym);
+    // A WM_PROTOCOLS message to the window, as a window manager sends one.
+    void sendProtocolMessage(xcb_window_t window, xcb_atom_t protocol, quint32 data1, quint32 data2 = 0);
 
     QString m_error;
     QString m_display;
