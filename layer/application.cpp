@@ -21,7 +21,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-TApplication *Application = nullptr;
+constinit ApplicationHandle Application;
 
 const PropertyTable &TApplication::classProperties() { return TComponent::classProperties(); }
 
@@ -91,6 +91,10 @@ void TApplication::Run()
     while (componentCount() > 0)
         delete component(componentCount() - 1);
     m_mainForm = nullptr;
+    // The program's application object goes next, and Qt after it: this object is gone once
+    // endProgram() returns.
+    if (Application.ownsProgram(this))
+        Application.endProgram();
 }
 
 void TApplication::Terminate() { QCoreApplication::quit(); }

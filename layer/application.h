@@ -46,6 +46,7 @@ public:
         }
     }
     // Shows the main form and runs the event loop until Terminate; then destroys the forms.
+    // The program's own application object ends with it (see ApplicationHandle).
     void Run();
     void Terminate();
 
@@ -82,7 +83,37 @@ private:
     TForm *m_mainForm = nullptr;
 };
 
-extern TApplication *Application;
+class ProgramSession;
+
+// Where the program reaches its application object. In a program, the first use (the entry's
+// Application->Initialize()) brings up Qt and the application object, and Run() takes them
+// down again before it returns: the forms with every component they own, then the
+// application object, the font thread and Qt, so that the entry's return ends a process
+// with nothing of Qt left. A test makes its own and assigns it here.
+class ApplicationHandle {
+public:
+    TApplication *operator->() { return m_application ? m_application : startProgram(); }
+    operator TApplication *() const { return m_application; }
+    TApplication *get() const { return m_application; }
+    ApplicationHandle &operator=(TApplication *application)
+    {
+        m_application = application;
+        return *this;
+    }
+
+private:
+    friend class TApplication;
+    TApplication *startProgram();
+    // Called by Run() of the program's own application object, which it destroys.
+    void endProgram();
+    bool ownsProgram(const TApplication *application) const { return m_session && m_application == application; }
+
+    TApplication *m_application = nullptr;
+    ProgramSession *m_session = nullptr;
+};
+
+// Nothing to construct or destroy: it holds two pointers, null until the first use.
+extern constinit ApplicationHandle Application;
 
 // Sets up Qt the way the layer needs it (style, palette, fonts, no scaling of its own, the
 // classes of the layer); called before any form is created.

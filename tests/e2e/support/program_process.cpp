@@ -33,6 +33,7 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
         env.remove(QString::fromLatin1(name));
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(m_environment);
     // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     // Without a session bus, libdbus launches one by forking from a thread of Qt's. Under the

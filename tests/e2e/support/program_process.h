@@ -18,6 +18,8 @@ public:
     // (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM). The sanitizers' settings
     // and everything else of the test's environment are passed on.
     bool start(const QString &executable, const QStringList &arguments, const QString &display);
+    // A variable of the program's environment on top of the test's, for the next start().
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
@@ -40,6 +42,7 @@ public:
 
 private:
     QProcess m_process;
+    QProcessEnvironment m_environment;
     QTemporaryDir m_runtimeDir;
     QByteArray m_stderr;
 };

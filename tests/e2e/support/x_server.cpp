@@ -217,6 +217,27 @@ bool XServer::isViewable(xcb_window_t window)
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+QList<xcb_window_t> XServer::topLevelWindows()
+{
+    auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    return QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+bool XServer::isOverrideRedirect(xcb_window_t window)
+{
+    auto reply = own(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return reply && reply->override_redirect;
+}
+
+bool XServer::sameClient(xcb_window_t a, xcb_window_t b)
+{
+    const quint32 mask = xcb_get_setup(m_connection)->resource_id_mask;
+    return (a & ~mask) == (b & ~mask);
+}
+
 QRect XServer::geometry(xcb_window_t window)
 {
     auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
@@ -279,19 +300,24 @@ void XServer::sendProtocolMessage(xcb_window_t window, xcb_atom_t protocol, quin
 
 void XServer::sendCloseRequest(xcb_window_t window) { sendProtocolMessage(window, atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME); }
 
-void XServer::requestActivation(xcb_window_t window)
+void XServer::sendToWindowManager(xcb_window_t window, const char *type, quint32 data0, quint32 data1)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 2; // the request comes from a pager or taskbar, on the user's behalf
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.type = atom(type);
+    event.data.data32[0] = data0;
+    event.data.data32[1] = data1;
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(m_connection);
 }
+
+// The request comes from a pager or taskbar, on the user's behalf (source indication 2).
+void XServer::requestActivation(xcb_window_t window) { sendToWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); }
+
+void XServer::requestClose(xcb_window_t window) { sendToWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2); }
 
 xcb_keycode_t XServer::keycode(quint32 keysym)
 {

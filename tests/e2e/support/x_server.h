@@ -58,6 +58,12 @@ public:
     // The first window of that title anywhere in the tree (inside a frame too), or 0.
     xcb_window_t findWindow(const QString &name);
     bool isViewable(xcb_window_t window);
+    // The root's children: top-level windows, or the frames round them under a window manager.
+    QList<xcb_window_t> topLevelWindows();
+    // Whether the window manager is bypassed, as it is for menus, lists and tooltips.
+    bool isOverrideRedirect(xcb_window_t window);
+    // Whether both windows were made by the same client (X gives each client its own range).
+    bool sameClient(xcb_window_t a, xcb_window_t b);
     // Waits for a window of that title to be on the screen; the window, or 0 on time-out.
     xcb_window_t waitForViewable(const QString &name, int timeoutMs = kWindowTimeoutMs);
     // The client area on the screen, and with the frame that a window manager put round it.
@@ -73,6 +79,9 @@ public:
 
     // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
     void sendCloseRequest(xcb_window_t window);
+    // What a taskbar sends when the user closes a window from its entry: _NET_CLOSE_WINDOW,
+    // which the window manager passes on as a close request.
+    void requestClose(xcb_window_t window);
     // What a taskbar sends when the user clicks a window's button: _NET_ACTIVE_WINDOW.
     void requestActivation(xcb_window_t window);
     // Presses the keys in order and releases them in reverse, as a person would (XTEST).
@@ -104,6 +113,8 @@ private:
     xcb_keycode_t keycode(quint32 keysym);
     // A WM_PROTOCOLS message to the window, as a window manager sends one.
     void sendProtocolMessage(xcb_window_t window, xcb_atom_t protocol, quint32 data1, quint32 data2 = 0);
+    // A client message to the root, as a pager or taskbar asks the window manager.
+    void sendToWindowManager(xcb_window_t window, const char *type, quint32 data0, quint32 data1);
 
     QString m_error;
     QString m_display;

@@ -1,0 +1,194 @@
+// The life of a program's application object: Qt, the application object and the thread
+// that reads the system's fonts come up at the first use of Application, inside main, and
+// go when Run() returns, in the reverse order. Nothing of it runs before main or after it.
+#include "application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Errors that escape an event handler are reported, and the loop carries on.
+class LayerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (Application)
+                Application->HandleException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+// The process's arguments, as the kernel keeps them: the entry hands the application
+// object none. Without /proc, the program's name alone.
+std::vector<QByteArray> processArguments()
+{
+    std::vector<QByteArray> arguments;
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        QByteArray all = cmdline.readAll();
+        if (all.endsWith('\0'))
+            all.chop(1);
+        for (const QByteArray &argument : all.split('\0'))
+            arguments.push_back(argument);
+    }
+    if (arguments.empty() || arguments.front().isEmpty())
+        arguments.assign(1, QByteArray(program_invocation_name));
+    return arguments;
+}
+
+// The executable's file name, for messages; a plain array, so that nothing is left to
+// destroy when the process ends.
+char s_programName[256] = "program";
+bool s_startingQt = false;
+QtMessageHandler s_previousHandler = nullptr;
+
+// A fatal message from Qt ends the program with 1, and says what it means when it comes
+// while Qt starts: there is no display to connect to.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
+        return;
+    }
+    if (s_startingQt) {
+        const char *display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "%s: cannot open the display%s%s%s: there is no window system to show the window on.\n",
+                     s_programName, display ? " \"" : "", display ? display : "", display ? "\"" : " (DISPLAY is not set)");
+    }
+    std::fprintf(stderr, "%s: %s\n", s_programName, qUtf8Printable(message));
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// An error that nothing catches during start-up: the box, then exit code 1.
+[[noreturn]] void onTerminate()
+{
+    if (std::exception_ptr error = std::current_exception()) {
+        const QString module = Application ? Application->ExeName() : QString::fromLocal8Bit(s_programName);
+        TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module),
+                                      MessageBoxRequest::Icon::Stop});
+    } else {
+        std::fputs("terminate called without an error\n", stderr);
+    }
+    std::fflush(stderr);
+    _exit(1);
+}
+
+} // namespace
+
+// What a program's application object stands on. Its members come up in this order and go
+// in the reverse one.
+class ProgramSession {
+public:
+    ProgramSession(std::vector<QByteArray> arguments, ShowRequest show)
+        : m_arguments(std::move(arguments)), m_argv(argvOf(m_arguments)), m_argc(int(m_argv.size()) - 1),
+          m_qt(startQt(m_argc, m_argv.data())), m_fontList(readFontList()),
+          m_application(std::in_place, QCoreApplication::applicationFilePath(), show)
+    {
+    }
+    ~ProgramSession()
+    {
+        // The application object goes first, while Qt is still up, and with it any form
+        // left; Qt goes last, once the font thread has finished.
+        m_application.reset();
+        m_fontList.join();
+        m_qt.reset();
+    }
+    TApplication *application() { return &*m_application; }
+
+private:
+    static std::vector<char *> argvOf(std::vector<QByteArray> &arguments)
+    {
+        std::vector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return argv;
+    }
+    static std::unique_ptr<LayerApplication> startQt(int &argc, char **argv)
+    {
+        // The form scales itself for the screen's text size; Qt must not scale on top of that.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        qunsetenv("QT_SCALE_FACTOR");
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        s_startingQt = true;
+        auto qt = std::make_unique<LayerApplication>(argc, argv);
+        s_startingQt = false;
+        setUpLayer();
+        return qt;
+    }
+    static std::thread readFontList()
+    {
+        // No new heaps from here on: the font thread, and threads that start later, share
+        // the ones there are. A heap of its own would keep what the font thread freed
+        // resident and unused for the life of the process (about 0.25 MiB); sharing costs a
+        // little waiting on a lock while two threads allocate. Set earlier, Qt's X event
+        // reader would share too, and it allocates for every event: start-up was measurably
+        // slower.
+        mallopt(M_ARENA_MAX, 1);
+        // Reading the system's fonts is the longest step of start-up (fontconfig parses its
+        // configuration and maps every font cache, then Qt lists every font), and nothing
+        // needs them before the first text is measured: a thread of its own reads them
+        // meanwhile. Qt's font database is thread-safe; whoever measures text first waits
+        // for the list under its lock.
+        return std::thread([] { (void)QFontDatabase::families(); });
+    }
+
+    std::vector<QByteArray> m_arguments;
+    std::vector<char *> m_argv;
+    int m_argc;
+    std::unique_ptr<LayerApplication> m_qt;
+    std::thread m_fontList;
+    std::optional<TApplication> m_application;
+};
+
+TApplication *ApplicationHandle::startProgram()
+{
+    std::vector<QByteArray> arguments = processArguments();
+    const char *path = arguments.front().constData();
+    const char *slash = std::strrchr(path, '/');
+    std::snprintf(s_programName, sizeof s_programName, "%s", slash ? slash + 1 : path);
+    // The toolkit options that carry the show request; they are not the program's, nor Qt's.
+    ShowRequest show = ShowRequest::Normal;
+    std::vector<QByteArray> forQt;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0 && arguments[i] == "-iconic")
+            show = ShowRequest::MinimizedNoActivate;
+        else if (i > 0 && arguments[i] == "-maximized")
+            show = ShowRequest::Maximized;
+        else
+            forQt.push_back(arguments[i]);
+    }
+    std::set_terminate(onTerminate);
+    s_previousHandler = qInstallMessageHandler(messageHandler);
+    m_session = new ProgramSession(std::move(forQt), show);
+    m_application = m_session->application();
+    return m_application;
+}
+
+void ApplicationHandle::endProgram()
+{
+    ProgramSession *session = m_session;
+    m_session = nullptr;
+    m_application = nullptr;
+    delete session;
+}
