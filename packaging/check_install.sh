@@ -3,14 +3,15 @@
 # entry and the metainfo pass their validators, the icons are the program's icon at every
 # theme size, and the installed program's window has the class that its desktop entry names.
 #
-#   check_install.sh CMAKE BUILD_DIR CONFIG BINDIR DATADIR APP_ID EXECUTABLE ICON_TOOL ICON_SOURCE SIZE...
+#   check_install.sh CMAKE BUILD_DIR CONFIG BINDIR DATADIR APP_ID EXECUTABLE ICON_TOOL ICON_SOURCE CLOSE_WINDOW SIZE...
 #
 # BINDIR and DATADIR are the install directories as configured (relative to the prefix, or
-# absolute). The program is started on an Xvfb of its own.
+# absolute). The program is started on an Xvfb of its own, and closed with CLOSE_WINDOW.
 set -u
 
 cmake=$1 build_dir=$2 config=$3 bindir=$4 datadir=$5 app_id=$6 executable=$7 icon_tool=$8 icon_source=$9
-shift 9
+close_window=${10}
+shift 10
 sizes=("$@")
 
 failures=0
@@ -139,6 +140,21 @@ if [ -n "$class" ] && [ "$class" = "$wm_class" ]; then
     pass "the window's class is the entry's StartupWMClass '$wm_class' (instance '$instance')"
 else
     fail "the window's WM_CLASS is [$class_line], the desktop entry's StartupWMClass is '$wm_class'"
+fi
+
+# Closed as the user closes it, it ends by itself with 0.
+"$close_window" Form1
+code=
+for _ in $(seq 300); do
+    kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; code=$?; break; }
+    sleep 0.1
+done
+if [ "$code" = 0 ]; then
+    pass "the installed program ends with 0 when its window is closed"
+    program_pid=
+else
+    cat "$scratch/program.log"
+    fail "the installed program did not end with 0 when its window was closed (${code:-still running}; over 128: a signal)"
 fi
 
 if [ "$failures" -eq 0 ]; then

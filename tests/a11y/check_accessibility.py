@@ -2,7 +2,7 @@
 """Reads the program's window the way a screen reader does, over AT-SPI, and checks roles,
 names, states and values on both pages before and after a few key presses.
 
-Usage: check_accessibility.py PROGRAM   (run inside an X server and a session bus with the
+Usage: check_accessibility.py PROGRAM CLOSE_WINDOW   (run inside an X server and a session bus with the
 accessibility bus up; see run_accessibility_test.sh)."""
 
 import subprocess
@@ -12,6 +12,7 @@ import time
 import pyatspi
 
 PROGRAM = sys.argv[1]
+CLOSE_WINDOW = sys.argv[2]
 failures = []
 
 
@@ -177,9 +178,18 @@ def main():
         wait_for(lambda: pyatspi.STATE_FOCUSED in states(slider), "Tab reaches the slider")
         key("End")
         wait_for(lambda: value_of(slider)[0] == 10.0, "End moves the slider to 10")
+        # Closed as the user closes it: the program ends by itself with 0.
+        subprocess.run([CLOSE_WINDOW, "Form1"], check=False)
+        try:
+            code = proc.wait(timeout=30)
+            check(code == 0, f"the program ends with 0 when its window is closed (ended with {code}"
+                             f"{', a signal' if code < 0 else ''})")
+        except subprocess.TimeoutExpired:
+            check(False, "the program ends when its window is closed")
     finally:
-        proc.terminate()
-        proc.wait(timeout=10)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(timeout=10)
 
 
 main()

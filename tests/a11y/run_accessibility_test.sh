@@ -1,8 +1,11 @@
 #!/bin/bash
 # Starts an X server, a session bus and the accessibility bus, turns accessibility on as a
-# screen reader would, and runs the accessibility check against PROGRAM.
+# screen reader would, and runs the accessibility check against PROGRAM, which it closes
+# with CLOSE_WINDOW at the end.
+#
+#   run_accessibility_test.sh PROGRAM CLOSE_WINDOW
 set -u
-program=$1
+program=$1 close_window=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 . "$here/../../scripts/xvfb.sh"
@@ -21,4 +24,4 @@ dbus-run-session -- bash -c '
   done
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
-  /usr/bin/python3 "$0" "$1"' "$here/check_accessibility.py" "$program"
+  /usr/bin/python3 "$0" "$1" "$2"' "$here/check_accessibility.py" "$program" "$close_window"

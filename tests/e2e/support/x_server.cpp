@@ -55,8 +55,16 @@ void XServer::stop()
 
 bool XServer::start(WindowManager wm)
 {
-    if (!startXvfb())
+    if (!startXvfb() || !attach(m_display))
         return false;
+    if (wm == WindowManager::Openbox && !startOpenbox())
+        return false;
+    return true;
+}
+
+bool XServer::attach(const QString &display)
+{
+    m_display = display;
     int screenNumber = 0;
     m_connection = xcb_connect(qPrintable(m_display), &screenNumber);
     if (xcb_connection_has_error(m_connection)) {
@@ -68,8 +76,6 @@ bool XServer::start(WindowManager wm)
     const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_connection);
-    if (wm == WindowManager::Openbox && !startOpenbox())
-        return false;
     return true;
 }
 

@@ -33,6 +33,8 @@ public:
     // Starts Xvfb (1280 x 1024) and, if asked, the window manager; false with error() if not.
     bool start(WindowManager wm = WindowManager::None);
     const QString &error() const { return m_error; }
+    // Connects to a server that runs already (DISPLAY of a script's own Xvfb) instead.
+    bool attach(const QString &display);
     // Ends the server (and the window manager), as when the user's session ends; the
     // connection goes with it.
     void stop();
