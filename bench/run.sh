@@ -5,6 +5,7 @@
 #
 #   bench/run.sh [--runs N] [--warmup N] [--verbose]      (default 15 runs each)
 #   BENCH_NO_SESSION_BUS=1 bench/run.sh ...               (no session bus)
+#   BENCH_BASELINE=other/build/Project1 bench/run.sh ...   (this build against another)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -43,4 +44,4 @@ fi
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 export QT_ENABLE_HIGHDPI_SCALING=0 LANG=C.UTF-8
 
-"$build/bench/startup_probe" "$@" "$build/Project1" "$build/bench/bench_baseline"
+"$build/bench/startup_probe" "$@" "${BENCH_PROGRAM:-$build/Project1}" "${BENCH_BASELINE:-$build/bench/bench_baseline}"

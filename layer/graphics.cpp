@@ -1,6 +1,7 @@
 #include "graphics.h"
 
 #include <QFontDatabase>
+#include <QResource>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -91,8 +92,15 @@ void PinnedFonts::install()
 {
     if (!s_pinnedFamily.isEmpty())
         return;
-    const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/layer/fonts/DejaVuSans.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/layer/fonts/DejaVuSans-Bold.ttf"));
+    // Given to Qt where they lie in the executable, stored uncompressed: a copy of each
+    // would cost its whole size in memory, while text reads only the glyphs it shows.
+    auto add = [](const QString &path) {
+        const QResource font(path);
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
+    };
+    const int regular = add(QStringLiteral(":/layer/fonts/DejaVuSans.ttf"));
+    add(QStringLiteral(":/layer/fonts/DejaVuSans-Bold.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(regular);
     s_pinnedFamily = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
 }
