@@ -10,8 +10,8 @@ set -euo pipefail
 packages_of() {
     case $1 in
     # The program: compiler, build tools, Qt 6 Widgets (whose CMake files want the OpenGL
-    # headers) and the font that is embedded at build time.
-    build) packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core) ;;
+    # headers), the font that is embedded at build time and the tools that cut it down.
+    build) packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core python3-fonttools) ;;
     # The test suite: Xvfb and a window manager for the end-to-end tests and the X client
     # libraries they are written with; the validators and X tools of the installation check;
     # the session bus, the accessibility bus and the client that reads the window as a

@@ -5,6 +5,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -86,6 +88,8 @@ void tst_MainForm::frame()
     QCOMPARE(w->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(form->font().height(), -11);
     QCOMPARE(form->widget()->font().family(), PinnedFonts::familyFor(QStringLiteral("MS Sans Serif")));
+    // Drawn with the program's own copy, which no font of the system can stand in for.
+    QVERIFY(QFontDatabase::applicationFontFamilies(0).contains(QFontInfo(form->widget()->font()).family()));
     QCOMPARE(form->widget()->font().pixelSize(), 11);
     // The design's text height: at 96 dpi the pinned font needs no scaling.
     QCOMPARE(TForm::measureTextHeight(form->font()), 13);
