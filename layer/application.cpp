@@ -4,7 +4,6 @@
 
 #include "class_registry.h"
 #include "exceptions.h"
-#include "form.h"
 #include "graphics.h"
 
 #include <QApplication>
@@ -60,8 +59,15 @@ TApplication::~TApplication()
 
 void TApplication::adoptForm(TForm *form)
 {
+    form->setHost(this);
     if (!m_mainForm)
         m_mainForm = form;
+}
+
+void TApplication::formClosed(TForm &form)
+{
+    if (&form == m_mainForm)
+        Terminate();
 }
 
 void TApplication::Notification(TComponent *component, TOperation operation)

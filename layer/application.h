@@ -2,13 +2,12 @@
 #pragma once
 
 #include "component.h"
+#include "form.h"
 
 #include <QString>
 
 #include <exception>
 #include <functional>
-
-class TForm;
 
 // How the main window is to be shown, as the launch asked for it.
 enum class ShowRequest { Normal, Maximized, MinimizedNoActivate };
@@ -20,7 +19,7 @@ struct MessageBoxRequest {
     enum class Icon { Stop } icon = Icon::Stop;
 };
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private FormHost {
     LAYER_CLASS(TApplication)
 public:
     // `executable` is the program's path, from which the title is made.
@@ -73,6 +72,13 @@ public:
 
 protected:
     void Notification(TComponent *component, TOperation operation) override;
+
+private:
+    // What the forms it makes ask of it: the title, the end of the program when the main
+    // form is closed, and the box for an error of a creation handler.
+    QString title() const override { return m_title; }
+    void formClosed(TForm &form) override;
+    void reportException(std::exception_ptr error) override { HandleException(error); }
 
 private:
     void adoptForm(TForm *form);

@@ -374,6 +374,34 @@ bool TWinControl::focused() const
     return w && w->hasFocus();
 }
 
+static void collectTabChain(const TWinControl &parent, std::vector<TWinControl *> &out)
+{
+    for (TWinControl *c : parent.tabList()) {
+        out.push_back(c);
+        collectTabChain(*c, out);
+    }
+}
+
+std::vector<TWinControl *> TWinControl::tabChain() const
+{
+    std::vector<TWinControl *> chain;
+    collectTabChain(*this, chain);
+    return chain;
+}
+
+TWinControl *TWinControl::firstTabStop() const
+{
+    std::vector<TWinControl *> chain;
+    collectTabChain(*this, chain);
+    for (TWinControl *c : chain) {
+        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
+        if (c->tabStop() && w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(widget()))
+            return c;
+    }
+    return nullptr;
+}
+
 std::vector<TWinControl *> TWinControl::tabList() const
 {
     std::vector<TWinControl *> list;

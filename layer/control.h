@@ -179,6 +179,10 @@ public:
     bool focused() const;
     // The windowed children in tab order (stable for equal orders).
     std::vector<TWinControl *> tabList() const;
+    // Every windowed control within this one, depth first, each parent's children in tab order.
+    std::vector<TWinControl *> tabChain() const;
+    // The first control in tab order within this one that can take the focus by Tab.
+    TWinControl *firstTabStop() const;
 
     // Offset of the client area's content (the form scrolls it).
     virtual QPoint scrollOffset() const { return {}; }

@@ -1,6 +1,5 @@
 #include "form.h"
 
-#include "application.h"
 #include "exceptions.h"
 #include "form_reader.h"
 
@@ -59,8 +58,8 @@ protected:
     void closeEvent(QCloseEvent *e) override
     {
         e->accept();
-        if (Application && Application->MainForm() == &m_form)
-            Application->Terminate();
+        if (m_form.m_host)
+            m_form.m_host->formClosed(m_form);
     }
 
 private:
@@ -103,14 +102,6 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-const FormClass::Handler *FormClass::findHandler(const QString &name) const
-{
-    for (const Handler &h : m_handlers)
-        if (h.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &h;
-    return nullptr;
-}
-
 const PropertyTable &TForm::classProperties()
 {
     static const PropertyTable table = Properties<TForm>(TWinControl::classProperties())
@@ -132,8 +123,6 @@ TForm::TForm(TComponent *owner) : TWinControl(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     m_client = new FormClientArea(*this, m_window);
     layout->addWidget(m_client);
-    if (Application)
-        m_window->setWindowIconText(Application->Title());
     setBounds(QRect(0, 0, 320, 240));
     applyColor();
     fontChanged();
@@ -145,6 +134,13 @@ TForm::~TForm()
     // deleted by them and not by the window.
     while (componentCount() > 0)
         delete component(componentCount() - 1);
+}
+
+void TForm::setHost(FormHost *host)
+{
+    m_host = host;
+    if (m_host)
+        m_window->setWindowIconText(m_host->title());
 }
 
 const FormClass &TForm::formClass() const
@@ -247,7 +243,7 @@ void TForm::CreateFromDescription()
 
 void TForm::ReadDescription(const QByteArray &json, const QString &source)
 {
-    FormReader reader(*this, source);
+    FormReader reader(*this, formClass(), source);
     reader.read(json);
     ScaleAtLoad();
     reader.finishLoading();
@@ -272,7 +268,7 @@ void TForm::Loaded()
 {
     TWinControl::Loaded();
     applyTabChain();
-    if (TWinControl *first = firstTabStop(*this))
+    if (TWinControl *first = firstTabStop())
         first->setFocus();
     updateScrollRange();
 }
@@ -284,39 +280,10 @@ void TForm::DoCreate()
     try {
         m_onCreate(this);
     } catch (...) {
-        if (Application)
-            Application->HandleException(std::current_exception());
-        else
+        if (!m_host)
             throw;
+        m_host->reportException(std::current_exception());
     }
-}
-
-static void collectTabChain(const TWinControl &parent, std::vector<TWinControl *> &out)
-{
-    for (TWinControl *c : parent.tabList()) {
-        out.push_back(c);
-        collectTabChain(*c, out);
-    }
-}
-
-std::vector<TWinControl *> TForm::tabChain() const
-{
-    std::vector<TWinControl *> chain;
-    collectTabChain(*this, chain);
-    return chain;
-}
-
-TWinControl *TForm::firstTabStop(const TWinControl &container)
-{
-    std::vector<TWinControl *> chain;
-    collectTabChain(container, chain);
-    for (TWinControl *c : chain) {
-        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
-        if (c->tabStop() && w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-            w->isVisibleTo(container.widget()))
-            return c;
-    }
-    return nullptr;
 }
 
 void TForm::applyTabChain()

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "control.h"
+#include "form_class.h"
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -10,58 +12,17 @@ class TForm;
 class FormWindow;
 class QAbstractScrollArea;
 
-// What a form class publishes by name: its fields, assigned the components of the same
-// name after reading, and its handlers, which the description binds to events.
-class FormClass {
+// What a form asks of the application that made it: the title, which is the text of its
+// taskbar entry; what follows when the window is closed; and where an error of its creation
+// handler is reported.
+class FormHost {
 public:
-    struct Field {
-        QString name;
-        const char *expectedClass;
-        // Assigns the component; false when it is not of the field's class.
-        std::function<bool(TForm &form, TComponent *component)> assign;
-        // Clears the field if it holds `component`, which is leaving: compares addresses only.
-        std::function<void(TForm &form, const TComponent *component)> forget;
-    };
-    struct Handler {
-        QString name;
-        std::function<void(TForm &form, TObject *sender)> call;
-    };
+    virtual QString title() const = 0;
+    virtual void formClosed(TForm &form) = 0;
+    virtual void reportException(std::exception_ptr error) = 0;
 
-    explicit FormClass(const char *className) : m_className(className) {}
-
-    template <class F, class C>
-    FormClass &field(const char *name, C *F::*member)
-    {
-        m_fields.push_back({QString::fromLatin1(name), C::staticClassName, [member](TForm &form, TComponent *c) {
-                                C *typed = dynamic_cast<C *>(c);
-                                if (typed)
-                                    static_cast<F &>(form).*member = typed;
-                                return typed != nullptr;
-                            },
-                            [member](TForm &form, const TComponent *c) {
-                                C *&held = static_cast<F &>(form).*member;
-                                if (held && static_cast<const TComponent *>(held) == c)
-                                    held = nullptr;
-                            }});
-        return *this;
-    }
-    template <class F>
-    FormClass &handler(const char *name, void (F::*method)(TObject *sender))
-    {
-        m_handlers.push_back({QString::fromLatin1(name), [method](TForm &form, TObject *sender) {
-                                  (static_cast<F &>(form).*method)(sender);
-                              }});
-        return *this;
-    }
-
-    const char *className() const { return m_className; }
-    const std::vector<Field> &fields() const { return m_fields; }
-    const Handler *findHandler(const QString &name) const;
-
-private:
-    const char *m_className;
-    std::vector<Field> m_fields;
-    std::vector<Handler> m_handlers;
+protected:
+    ~FormHost() = default;
 };
 
 class TForm : public TWinControl {
@@ -72,11 +33,15 @@ public:
 
     // The class's published fields and handlers; a form class with a description overrides it.
     virtual const FormClass &formClass() const;
+    // Set by the application that made the form, before the description is read. A form
+    // without one closes its window and no more, and an error of its creation handler goes
+    // on to whoever builds it.
+    void setHost(FormHost *host);
 
     // Builds the form from its description (the resource named after the class, upper-cased):
     // reads every component, resolves references, binds the fields, scales, lets every
     // component finish loading, then runs OnCreate. An error in OnCreate is reported by the
-    // application and does not stop the form.
+    // host and does not stop the form.
     void CreateFromDescription();
     // Reads a description from `json`, as CreateFromDescription does with the resource.
     void ReadDescription(const QByteArray &json, const QString &source);
@@ -98,11 +63,6 @@ public:
     // The height of "0" in a font, as the scaling at load measures it; tests may replace it.
     static int measureTextHeight(const TFont &font);
     static void setTextHeightProbeForTesting(std::function<int(const TFont &)> probe);
-
-    // The first control in tab order within `container` that can take the focus by Tab.
-    static TWinControl *firstTabStop(const TWinControl &container);
-    // Every windowed control, depth first, each parent's children in tab order.
-    std::vector<TWinControl *> tabChain() const;
 
     void Show();
     void ShowMaximized();
@@ -131,6 +91,7 @@ private:
     // the hidden pages are complete for screen readers and quick to show.
     void makePutOffWidgetsOfAllControls();
 
+    FormHost *m_host = nullptr;
     FormWindow *m_window;
     QAbstractScrollArea *m_client;
     QString m_caption;

@@ -3,7 +3,7 @@
 #include "class_registry.h"
 #include "control.h"
 #include "exceptions.h"
-#include "form.h"
+#include "form_class.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,7 +66,10 @@ std::pair<int, int> lineAndColumn(const QByteArray &text, qsizetype offset)
 
 class FormReader::Context : public ReadContext {
 public:
-    Context(TForm &root, QString source) : m_root(root), m_source(std::move(source)) {}
+    Context(TComponent &root, const FormClass &formClass, QString source)
+        : m_root(root), m_formClass(formClass), m_source(std::move(source))
+    {
+    }
 
     [[noreturn]] void fail(const QString &problem) override
     {
@@ -155,12 +158,12 @@ public:
             fail(show(v) + QStringLiteral(" is not a handler name"));
         const QString name = v.toString();
         m_fixups.push_back({path(), [this, name, assign = std::move(assign)]() -> QString {
-                                const FormClass &cls = m_root.formClass();
+                                const FormClass &cls = m_formClass;
                                 const FormClass::Handler *h = cls.findHandler(name);
                                 if (!h)
                                     return QStringLiteral("no handler named \"%1\" in %2")
                                         .arg(name, QString::fromLatin1(cls.className()));
-                                TForm *root = &m_root;
+                                TComponent *root = &m_root;
                                 auto call = h->call;
                                 assign([root, call](TObject *sender) { call(*root, sender); });
                                 return {};
@@ -210,7 +213,7 @@ private:
     // The form is named by the class it publishes, not by the layer's TForm.
     QString classOf(const TComponent &c) const
     {
-        return QString::fromLatin1(&c == &m_root ? m_root.formClass().className() : c.className());
+        return QString::fromLatin1(&c == &m_root ? m_formClass.className() : c.className());
     }
 
     TComponent *findComponent(const QString &name) const
@@ -264,7 +267,7 @@ private:
     {
         checkKeys(obj);
         const QString cls = requiredString(obj, "class");
-        const QString expected = QString::fromLatin1(m_root.formClass().className());
+        const QString expected = QString::fromLatin1(m_formClass.className());
         if (cls != expected)
             fail(QStringLiteral("the description is of class %1, not %2").arg(cls, expected));
         const QString name = requiredString(obj, "name");
@@ -387,7 +390,7 @@ private:
     QStringList bindFields()
     {
         QStringList problems;
-        const FormClass &cls = m_root.formClass();
+        const FormClass &cls = m_formClass;
         const QString form = QString::fromLatin1(cls.className());
         for (const FormClass::Field &field : cls.fields()) {
             TComponent *c = m_root.FindComponent(field.name);
@@ -408,7 +411,8 @@ private:
             throw EReadError(problems.join(QLatin1Char('\n')));
     }
 
-    TForm &m_root;
+    TComponent &m_root;
+    const FormClass &m_formClass;
     QString m_source;
     QString m_rootName;
     QStringList m_path;
@@ -416,7 +420,10 @@ private:
     std::vector<TComponent *> m_loaded;
 };
 
-FormReader::FormReader(TForm &root, QString source) : m_context(std::make_unique<Context>(root, std::move(source))) {}
+FormReader::FormReader(TComponent &root, const FormClass &formClass, QString source)
+    : m_context(std::make_unique<Context>(root, formClass, std::move(source)))
+{
+}
 FormReader::~FormReader() = default;
 
 void FormReader::read(const QByteArray &json) { m_context->read(json); }

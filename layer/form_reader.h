@@ -6,7 +6,8 @@
 //
 // A description is one object per component: {"class", "name", "properties", "children"},
 // children in stored order (which is also their order in front of one another). The
-// description's root is the form itself and must be of the form's class.
+// description's root is the form itself and must be of the form's class, whose fields and
+// handlers are bound once everything is read.
 #pragma once
 
 #include <QByteArray>
@@ -15,13 +16,14 @@
 
 #include <memory>
 
-class TForm;
+class FormClass;
 class TComponent;
 
 class FormReader {
 public:
-    // `source` names the description in messages about the text itself (its resource).
-    FormReader(TForm &root, QString source);
+    // Reads into `root`, the form, which `formClass` describes; `source` names the
+    // description in messages about the text itself (its resource).
+    FormReader(TComponent &root, const FormClass &formClass, QString source);
     ~FormReader();
 
     // Reads the components, resolves references and binds the form's fields and handlers;

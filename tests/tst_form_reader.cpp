@@ -431,7 +431,7 @@ void tst_FormReader::propertyOrderDoesNotMatter()
         for (int i : order)
             applied << props[i].toArray()[0].toString();
         TTestForm form;
-        FormReader reader(form, QStringLiteral("TTESTFORM"));
+        FormReader reader(form, form.formClass(), QStringLiteral("TTESTFORM"));
         reader.read(testForm(edit1 + ", " + json(component)));
         TComponent *target = form.FindComponent(QStringLiteral("Control1"));
         QVERIFY(target);

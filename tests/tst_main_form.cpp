@@ -348,7 +348,7 @@ void tst_MainForm::pageSwitching()
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
     QVERIFY(form->TabSheet1->widget()->isVisible());
     QVERIFY(!form->TabSheet2->widget()->isVisible());
-    TWinControl *first = TForm::firstTabStop(*form->TabSheet1);
+    TWinControl *first = form->TabSheet1->firstTabStop();
     QVERIFY(first);
     QCOMPARE(QApplication::focusWidget(), focusMoves ? first->focusWidget() : tabRow);
     // The key is used up by the switch: nothing typed, no node moved to.
@@ -422,7 +422,7 @@ void tst_MainForm::pageSwitchFromEveryControlOfThePages()
         QVERIFY2(pages->activePage() != sheet, qPrintable(control->name()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY2(pages->activePage() == sheet, qPrintable(control->name()));
-        QCOMPARE(QApplication::focusWidget(), TForm::firstTabStop(*sheet)->focusWidget());
+        QCOMPARE(QApplication::focusWidget(), sheet->firstTabStop()->focusWidget());
     }
     for (const char *name : {"TreeView1", "Memo1", "Edit1"})
         QVERIFY2(tried.contains(QLatin1String(name)), name);

@@ -1,7 +1,6 @@
 #include "page_control.h"
 
 #include "../accessibility.h"
-#include "../form.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -272,7 +271,7 @@ void TPageControl::pageChanged(int index)
                                    (previous && previous->widget()->isAncestorOf(focus)));
     if (!onPages)
         return;
-    if (TWinControl *first = TForm::firstTabStop(*m_shownPage))
+    if (TWinControl *first = m_shownPage->firstTabStop())
         first->setFocus();
     else
         m_tabs->tabBar()->setFocus(Qt::TabFocusReason);
