@@ -34,7 +34,7 @@ for name, props in {'Form1': {'Width': 1000000000, 'Height': 2147483647},
                     'Label1': {'Left': -2147483648, 'Width': -2147483648},
                     'TrackBar': {'Min': -2147483648, 'Max': 2147483647, 'Position': 2147483647, 'Frequency': 0},
                     'UpDown1': {'Min': 2147483647, 'Max': -2147483648, 'Increment': 2147483647},
-                    'RadioGroup1': {'Items': ['a', 'b'], 'Columns': 2147483647, 'Height': -2147483648}}.items():
+                    'RadioGroup1': {'Height': -2147483648}}.items():
     find(d, name)['properties'].update(props)
 find(d, 'Label2')['properties']['Font']['Height'] = -2147483648
 find(d, 'Label7')['properties']['Font']['Height'] = 2147483647

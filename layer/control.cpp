@@ -8,10 +8,7 @@
 
 #include <QEvent>
 
-static const Identifiers<TAlign> alignIdentifiers = {
-    {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
-    {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
-};
+static const Identifiers<TAlign> alignIdentifiers = {{"alNone", TAlign::alNone}, {"alBottom", TAlign::alBottom}};
 
 const PropertyTable &TControl::classProperties()
 {
@@ -419,37 +416,15 @@ void TWinControl::alignControls()
     QWidget *client = clientWidget();
     if (!client)
         return;
-    QRect rect(QPoint(0, 0), client->size());
+    // Docked controls stack up from the bottom edge, the first in stored order lowest.
+    int bottom = client->height();
     for (TControl *c : m_controls) {
-        QWidget *w = c->m_widget;
-        if (c->align() == TAlign::alNone || !c->visible())
+        if (c->align() != TAlign::alBottom || !c->visible())
             continue;
-        QRect r;
-        switch (c->align()) {
-        case TAlign::alTop:
-            r = QRect(rect.left(), rect.top(), rect.width(), c->height());
-            rect.setTop(r.bottom() + 1);
-            break;
-        case TAlign::alBottom:
-            r = QRect(rect.left(), rect.bottom() + 1 - c->height(), rect.width(), c->height());
-            rect.setBottom(r.top() - 1);
-            break;
-        case TAlign::alLeft:
-            r = QRect(rect.left(), rect.top(), c->width(), rect.height());
-            rect.setLeft(r.right() + 1);
-            break;
-        case TAlign::alRight:
-            r = QRect(rect.right() + 1 - c->width(), rect.top(), c->width(), rect.height());
-            rect.setRight(r.left() - 1);
-            break;
-        case TAlign::alClient:
-            r = rect;
-            break;
-        case TAlign::alNone:
-            break;
-        }
+        const QRect r(0, bottom - c->height(), client->width(), c->height());
+        bottom = r.top();
         c->m_bounds = r;
-        if (w)
+        if (QWidget *w = c->m_widget)
             w->setGeometry(r);
     }
 }

@@ -26,7 +26,9 @@
 
 class TWinControl;
 
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// Where a control stands on its parent: at its own place, or docked to the bottom edge over
+// the parent's full width (as the status bar is).
+enum class TAlign { alNone, alBottom };
 
 class TControl : public TComponent {
     LAYER_CLASS(TControl)

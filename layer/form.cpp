@@ -163,6 +163,12 @@ void TForm::setCaption(const QString &caption)
     m_window->setWindowTitle(caption);
 }
 
+void TForm::setOldCreateOrder(bool v)
+{
+    if (v)
+        throw Exception(QStringLiteral("true is not supported: OnCreate runs once the form is loaded, as with false"));
+}
+
 void TForm::setAutoScroll(bool v)
 {
     m_autoScroll = v;
@@ -189,30 +195,21 @@ void TForm::clientChanged()
 
 void TForm::updateScrollRange()
 {
-    int right = 0, bottom = 0, docked_w = 0, docked_h = 0;
+    // What the controls at their own places need, and below that the docked ones.
+    int right = 0, bottom = 0, docked = 0;
     for (TControl *c : controls()) {
         if (!c->visible())
             continue;
-        switch (c->align()) {
-        case TAlign::alNone:
+        if (c->align() == TAlign::alBottom) {
+            docked += c->height();
+        } else {
             right = std::max(right, c->left() + c->width());
             bottom = std::max(bottom, c->top() + c->height());
-            break;
-        case TAlign::alTop:
-        case TAlign::alBottom:
-            docked_h += c->height();
-            break;
-        case TAlign::alLeft:
-        case TAlign::alRight:
-            docked_w += c->width();
-            break;
-        case TAlign::alClient:
-            break;
         }
     }
     const QSize view = m_client->viewport()->size();
-    const int hmax = m_autoScroll ? std::max(0, right + docked_w - view.width()) : 0;
-    const int vmax = m_autoScroll ? std::max(0, bottom + docked_h - view.height()) : 0;
+    const int hmax = m_autoScroll ? std::max(0, right - view.width()) : 0;
+    const int vmax = m_autoScroll ? std::max(0, bottom + docked - view.height()) : 0;
     m_client->horizontalScrollBar()->setRange(0, hmax);
     m_client->horizontalScrollBar()->setPageStep(view.width());
     m_client->verticalScrollBar()->setRange(0, vmax);

@@ -52,7 +52,9 @@ public:
     void setPixelsPerInch(int ppi) { m_pixelsPerInch = ppi; }
     int textHeight() const { return m_textHeight; }
     void setTextHeight(int h) { m_textHeight = h; }
-    void setOldCreateOrder(bool v) { m_oldCreateOrder = v; }
+    // The creation handler runs once the form and all its components are loaded: the new
+    // order, false, is the only one there is.
+    void setOldCreateOrder(bool v);
     void setOnCreate(TNotifyEvent handler) { m_onCreate = std::move(handler); }
     void setAutoScroll(bool v);
 
@@ -97,7 +99,6 @@ private:
     QString m_caption;
     int m_pixelsPerInch = 96;
     int m_textHeight = 0;
-    bool m_oldCreateOrder = false;
     bool m_autoScroll = true;
     TNotifyEvent m_onCreate;
 };

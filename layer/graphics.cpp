@@ -118,13 +118,8 @@ const PropertyTable &TFont::classProperties()
         .string("Name", &TFont::setName)
         .integer("Height", &TFont::setHeight)
         .integer("Size", &TFont::setSize)
-        .identifier("Color", &TFont::setColor, colorIdentifiers)
-        .identifier<TFontCharset>("Charset", &TFont::setCharset,
-                                  {{"DEFAULT_CHARSET", TFontCharset::DEFAULT_CHARSET},
-                                   {"ANSI_CHARSET", TFontCharset::ANSI_CHARSET},
-                                   {"RUSSIAN_CHARSET", TFontCharset::RUSSIAN_CHARSET},
-                                   {"OEM_CHARSET", TFontCharset::OEM_CHARSET},
-                                   {"SYMBOL_CHARSET", TFontCharset::SYMBOL_CHARSET}})
+        .identifier<TColor>("Color", &TFont::setColor, {{"clWindowText", TColor::clWindowText}})
+        .identifier<TFontCharset>("Charset", &TFont::setCharset, {{"DEFAULT_CHARSET", TFontCharset::DEFAULT_CHARSET}})
         .set<TFontStyle>("Style", &TFont::setStyle,
                          {{"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
                           {"fsUnderline", TFontStyle::fsUnderline}, {"fsStrikeOut", TFontStyle::fsStrikeOut}})

@@ -23,7 +23,8 @@ QColor toQColor(TColor color);
 QPalette classicPalette();
 
 enum class TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-enum class TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET, RUSSIAN_CHARSET, OEM_CHARSET, SYMBOL_CHARSET };
+// Text is Unicode throughout: the default character set is the only one there is.
+enum class TFontCharset { DEFAULT_CHARSET };
 
 // The screen's resolution as the layer sees it; tests may pretend another one.
 namespace Screen {
@@ -51,6 +52,8 @@ public:
     void setSize(int points);
     int style() const { return m_style; }
     void setStyle(int style) { m_style = style; }
+    // The text of every control is drawn in the window text colour, the only one a font
+    // takes.
     TColor color() const { return m_color; }
     void setColor(TColor color) { m_color = color; }
     void setCharset(TFontCharset charset) { m_charset = charset; }

@@ -164,7 +164,7 @@ void tst_FormReader::brokenDescription_data()
     auto upDownTo = [](const QByteArray &target) {
         return ", {'class': 'TUpDown', 'name': 'UpDown1', 'properties': {'Associate': " + target + "}}";
     };
-    const QString aligns = "alNone, alTop, alBottom, alLeft, alRight, alClient";
+    const QString aligns = "alNone, alBottom";
     const QString styles = "fsBold, fsItalic, fsUnderline, fsStrikeOut";
 
     // Classes and properties.
@@ -195,8 +195,8 @@ void tst_FormReader::brokenDescription_data()
                                                 << "Error reading Form1.Edit1.Top: true is not an integer";
     QTest::newRow("identifier not in the list") << testForm(edit1With("'Align': 'alCenter'")) << read
                                                 << QStringLiteral("Error reading Form1.Edit1.Align: \"alCenter\" is not one of: ") + aligns;
-    QTest::newRow("identifier in another case") << testForm(edit1With("'Align': 'alclient'")) << read
-                                                << "Error reading Form1.Edit1.Align: \"alclient\" is not one of: " + aligns;
+    QTest::newRow("identifier in another case") << testForm(edit1With("'Align': 'albottom'")) << read
+                                                << "Error reading Form1.Edit1.Align: \"albottom\" is not one of: " + aligns;
     QTest::newRow("identifier given as its number") << testForm(edit1With("'Align': 5")) << read
                                                     << "Error reading Form1.Edit1.Align: 5 is not one of: " + aligns;
     QTest::newRow("boolean given as a word") << testForm(edit1With("'Visible': 'yes'")) << read
@@ -219,6 +219,16 @@ void tst_FormReader::brokenDescription_data()
     QTest::newRow("set given as one identifier")
         << testForm(edit1With("'Font': {'Style': 'fsBold'}")) << read
         << "Error reading Form1.Edit1.Font.Style: \"fsBold\" is not a list of identifiers from: " + styles;
+    // Values that the form would store without acting on them: only those it honours.
+    QTest::newRow("the old creation order") << testForm(edit1, "'OldCreateOrder': true") << read
+                                            << "Error reading Form1.OldCreateOrder: true is not supported: OnCreate runs "
+                                               "once the form is loaded, as with false";
+    QTest::newRow("a font colour other than the window text's")
+        << testForm(edit1With("'Font': {'Color': 'clRed'}")) << read
+        << "Error reading Form1.Edit1.Font.Color: \"clRed\" is not one of: clWindowText";
+    QTest::newRow("a character set other than the default")
+        << testForm(edit1With("'Font': {'Charset': 'RUSSIAN_CHARSET'}")) << read
+        << "Error reading Form1.Edit1.Font.Charset: \"RUSSIAN_CHARSET\" is not one of: DEFAULT_CHARSET";
     QTest::newRow("object given as a number") << testForm(edit1With("'Font': 5")) << read
                                               << "Error reading Form1.Edit1.Font: 5 is not an object of properties";
     QTest::newRow("collection item that is not an object")

@@ -1,5 +1,5 @@
-// Captioned frames: the group box, which holds controls, and the radio group, which holds
-// only its own items. A frame is never a tab stop, but the program (or the arrow keys of a
+// Captioned frames: the group box, which holds controls, and the radio group, a frame that
+// holds none. A frame is never a tab stop, but the program (or the arrow keys of a
 // neighbour) can give it the focus; it then shows no focus mark and passes the arrow keys on
 // through the controls of its parent (focus_walk.h).
 #pragma once
@@ -27,29 +27,11 @@ private:
     QString m_caption;
 };
 
-// A frame for radio items given as strings; it is not a container for other controls.
+// A captioned frame that is not a container: controls drawn over it stand beside it, on
+// its parent.
 class TRadioGroup : public TGroupBox {
     LAYER_CLASS(TRadioGroup)
 public:
     explicit TRadioGroup(TComponent *owner) : TGroupBox(owner) {}
-    QStringList items() const { return m_items; }
-    void setItems(const QStringList &items);
-    void setItemIndex(int index) { m_itemIndex = index; }
-    void setColumns(int columns) { m_columns = columns; }
     bool acceptsControl(const TControl &) const override { return false; }
-    int itemIndex() const;
-    void Loaded() override;
-
-protected:
-    // Makes the buttons.
-    void widgetReady() override;
-
-private:
-    // One radio button per item, in columns filled top to bottom.
-    void arrangeButtons();
-
-    QStringList m_items;
-    std::vector<class QRadioButton *> m_buttons;
-    int m_itemIndex = -1;
-    int m_columns = 1;
 };

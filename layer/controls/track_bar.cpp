@@ -234,9 +234,6 @@ const PropertyTable &TTrackBar::classProperties()
                                 {"tmBoth", TTickMark::tmBoth}})
         .identifier<TTickStyle>("TickStyle", &TTrackBar::setTickStyle,
                                 {{"tsNone", TTickStyle::tsNone}, {"tsAuto", TTickStyle::tsAuto}, {"tsManual", TTickStyle::tsManual}})
-        .identifier<TTrackBarOrientation>("Orientation", &TTrackBar::setOrientation,
-                                          {{"trHorizontal", TTrackBarOrientation::trHorizontal},
-                                           {"trVertical", TTrackBarOrientation::trVertical}})
         .table();
     return table;
 }
@@ -282,7 +279,6 @@ void TTrackBar::Loaded()
 
 void TTrackBar::widgetReady()
 {
-    m_slider->setOrientation(m_orientation == TTrackBarOrientation::trHorizontal ? Qt::Horizontal : Qt::Vertical);
     m_slider->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
     m_slider->setSingleStep(m_lineSize);
     m_slider->setPageStep(m_pageSize);

@@ -14,7 +14,6 @@ class TrackBarWidget;
 
 enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum class TTickStyle { tsNone, tsAuto, tsManual };
-enum class TTrackBarOrientation { trHorizontal, trVertical };
 
 class TTrackBar : public TWinControl {
     LAYER_CLASS(TTrackBar)
@@ -35,7 +34,6 @@ public:
     int thumbLength() const { return m_thumbLength; }
     void setTickMarks(TTickMark v) { m_tickMarks = v; }
     void setTickStyle(TTickStyle v) { m_tickStyle = v; }
-    void setOrientation(TTrackBarOrientation v) { m_orientation = v; }
     QSlider *slider() const;
     void Loaded() override;
 
@@ -49,5 +47,4 @@ private:
     int m_min = 0, m_max = 10, m_position = 0, m_frequency = 1, m_lineSize = 1, m_pageSize = 2, m_thumbLength = 20;
     TTickMark m_tickMarks = TTickMark::tmBottomRight;
     TTickStyle m_tickStyle = TTickStyle::tsAuto;
-    TTrackBarOrientation m_orientation = TTrackBarOrientation::trHorizontal;
 };
