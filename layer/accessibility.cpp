@@ -19,7 +19,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void Accessibility::add(const char *className, Maker make)
 {
-    makers().insert(QString::fromLatin1(className), std::move(make));
+    const QString name = QString::fromLatin1(className);
+    if (!makers().contains(name))
+        makers().insert(name, std::move(make));
 }
 
 void Accessibility::install()

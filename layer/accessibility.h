@@ -13,7 +13,8 @@ class QObject;
 namespace Accessibility {
 using Maker = std::function<QAccessibleInterface *(QObject *object)>;
 
-// Registers the maker for widgets of the class named `className`.
+// Registers the maker for widgets of the class named `className`; a control calls it as it
+// makes its widget, and only the first call for a class counts.
 void add(const char *className, Maker make);
 // Installs the layer's factory with Qt; safe to call more than once.
 void install();

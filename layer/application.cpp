@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QMessageBox>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +50,7 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
 TApplication::~TApplication()
 {
     // The forms go while this is still the application they may ask for.
-    while (componentCount() > 0)
-        delete component(componentCount() - 1);
+    DestroyComponents();
     if (Application == this)
         Application = nullptr;
 }
@@ -94,8 +92,7 @@ void TApplication::Run()
         QApplication::exec();
     }
     // The forms go with the loop; the window disappears with its form.
-    while (componentCount() > 0)
-        delete component(componentCount() - 1);
+    DestroyComponents();
     m_mainForm = nullptr;
     // The program's application object goes next, and Qt after it: this object is gone once
     // endProgram() returns.
@@ -177,7 +174,7 @@ void TApplication::showMessageBox(const MessageBoxRequest &request)
 
 void setUpLayer()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setStyle(createWindowsStyle());
     QApplication::setPalette(classicPalette());
     PinnedFonts::install();
     TFont systemFont;

@@ -18,12 +18,17 @@ TComponent::TComponent(TComponent *owner) : m_owner(owner)
     }
 }
 
-TComponent::~TComponent()
+void TComponent::DestroyComponents()
 {
     // Each owned component takes itself out of m_components as it goes, so one that
     // deletes a sibling in its own destructor does no harm.
     while (!m_components.empty())
         delete m_components.back();
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
     for (TComponent *target : m_watched)
         std::erase(target->m_freeNotifies, this);
     m_watched.clear();

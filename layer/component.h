@@ -29,6 +29,8 @@ public:
 
     int componentCount() const { return int(m_components.size()); }
     TComponent *component(int index) const { return m_components[std::size_t(index)]; }
+    // Destroys the owned components, the last created first.
+    void DestroyComponents();
     // The owned component of that name, compared without regard to case, or null.
     TComponent *FindComponent(const QString &name) const;
 

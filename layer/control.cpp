@@ -161,20 +161,14 @@ QRect TControl::boundsOf(qint64 left, qint64 top, qint64 width, qint64 height)
     return QRect(bounded(left), bounded(top), bounded(width), bounded(height));
 }
 
-static qint64 scaled(qint64 v, int m, int d)
-{
-    // Far beyond any place on screen already; saturating here keeps the conversion defined.
-    return qint64(std::clamp(std::round(double(v) * m / d), -1e15, 1e15));
-}
-
 void TControl::ChangeScale(int m, int d)
 {
     const QRect r = m_bounds;
-    const qint64 l = scaled(r.left(), m, d), t = scaled(r.top(), m, d);
-    const qint64 right = scaled(qint64(r.left()) + r.width(), m, d), bottom = scaled(qint64(r.top()) + r.height(), m, d);
+    const qint64 l = scaledAtLoad(r.left(), m, d), t = scaledAtLoad(r.top(), m, d);
+    const qint64 right = scaledAtLoad(qint64(r.left()) + r.width(), m, d), bottom = scaledAtLoad(qint64(r.top()) + r.height(), m, d);
     setBounds(boundsOf(l, t, right - l, bottom - t));
     if (!parentFont())
-        m_font.setSize(int(std::clamp<qint64>(scaled(m_font.size(), m, d), -INT_MAX, INT_MAX)));
+        m_font.setSize(int(std::clamp<qint64>(scaledAtLoad(m_font.size(), m, d), -INT_MAX, INT_MAX)));
 }
 
 void TControl::Loaded()

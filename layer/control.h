@@ -19,12 +19,22 @@
 #include "graphics.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <QRect>
 #include <QWidget>
 
 class TWinControl;
+
+// The positions between two stored limits, whichever way round they were given.
+struct Range {
+    int low;
+    int high;
+    static Range between(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
+    int clamp(int v) const { return std::clamp(v, low, high); }
+    bool contains(int v) const { return v >= low && v <= high; }
+};
 
 // Where a control stands on its parent: at its own place, or docked to the bottom edge over
 // the parent's full width (as the status bar is).

@@ -132,8 +132,7 @@ TForm::~TForm()
 {
     // Owned components go while the window still exists, so that their widgets are
     // deleted by them and not by the window.
-    while (componentCount() > 0)
-        delete component(componentCount() - 1);
+    DestroyComponents();
 }
 
 void TForm::setHost(FormHost *host)

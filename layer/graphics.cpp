@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QResource>
+#include <QStyleFactory>
+#include <QWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -87,6 +89,18 @@ int Screen::pixelsPerInch()
 }
 
 void Screen::setPixelsPerInchForTesting(int ppi) { s_testPixelsPerInch = ppi; }
+
+QStyle *createWindowsStyle() { return QStyleFactory::create(QStringLiteral("Windows")); }
+
+void hideInactiveSelection(QWidget *field)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+    field->setPalette(p);
+}
+
+qint64 scaledAtLoad(double v, int m, int d) { return qint64(std::clamp(std::round(v * m / d), -1e15, 1e15)); }
 
 void PinnedFonts::install()
 {

@@ -4,9 +4,13 @@
 #include "properties.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QPalette>
 #include <QString>
+
+class QStyle;
+class QWidget;
 
 // The classic system colours by name.
 enum class TColor {
@@ -31,6 +35,28 @@ namespace Screen {
 int pixelsPerInch();
 void setPixelsPerInchForTesting(int ppi); // 0 restores the real screen's
 }
+
+// Qt's "Windows" style, which every control is drawn in.
+QStyle *createWindowsStyle();
+// The one instance of a style that tweaks the Windows style for one kind of control; it
+// lives as long as the application.
+template <class Style>
+Style *sharedStyle()
+{
+    static Style *const style = [] {
+        auto *s = new Style;
+        s->setParent(QCoreApplication::instance());
+        return s;
+    }();
+    return style;
+}
+
+// A field shows its selection only while it has the focus.
+void hideInactiveSelection(QWidget *field);
+
+// A length or place scaled by m / d at load, rounded; it saturates far beyond any place on
+// a screen, so that every conversion of it stays defined.
+qint64 scaledAtLoad(double v, int m, int d);
 
 // Loads the fonts that the program ships with and maps description font names to them,
 // so that text measures the same on every machine.

@@ -1,5 +1,7 @@
 #include "buttons.h"
 
+#include "../graphics.h"
+
 #include "focus_walk.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QRadioButton>
-#include <QStyleFactory>
 
 namespace {
 // The gap between the mark and the caption: Qt's Windows style puts 6 pixels there, which
@@ -17,17 +18,7 @@ namespace {
 // pinned font; 3 pixels keeps mark and caption apart and every caption whole.
 class ButtonStyle : public QProxyStyle {
 public:
-    ButtonStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
-
-    static ButtonStyle *instance()
-    {
-        static ButtonStyle *style = [] {
-            auto *s = new ButtonStyle;
-            s->setParent(qApp);
-            return s;
-        }();
-        return style;
-    }
+    ButtonStyle() : QProxyStyle(createWindowsStyle()) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
@@ -118,7 +109,7 @@ TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner)
 QWidget *TRadioButton::createWidget()
 {
     m_button = new RadioButtonWidget(*this);
-    m_button->setStyle(ButtonStyle::instance());
+    m_button->setStyle(sharedStyle<ButtonStyle>());
     m_button->setAutoExclusive(true);
     m_button->setAutoFillBackground(true);
     m_button->setText(m_caption);
@@ -181,7 +172,7 @@ TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner)
 QWidget *TCheckBox::createWidget()
 {
     m_box = new CheckBoxWidget(*this);
-    m_box->setStyle(ButtonStyle::instance());
+    m_box->setStyle(sharedStyle<ButtonStyle>());
     m_box->setAutoFillBackground(true);
     m_box->setTristate(m_allowGrayed);
     m_box->setText(m_caption);

@@ -1,5 +1,7 @@
 #include "line_edit.h"
 
+#include "../graphics.h"
+
 #include <QFocusEvent>
 
 #include <limits>
@@ -8,7 +10,7 @@ LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
-    hideInactiveSelection();
+    hideInactiveSelection(this);
 }
 
 bool LineEdit::event(QEvent *e)
@@ -55,13 +57,5 @@ void LineEdit::changeEvent(QEvent *e)
         skipShaping();
     // A palette set from outside (the control's colour) must not bring the selection back.
     if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)
-        hideInactiveSelection();
-}
-
-void LineEdit::hideInactiveSelection()
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
-    setPalette(p);
+        hideInactiveSelection(this);
 }

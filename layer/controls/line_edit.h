@@ -24,5 +24,4 @@ private:
     // Lays text out without shaping: the field's text is plain, and a long line (a big
     // paste) is laid out again on every key, which shaping makes twice as slow.
     void skipShaping();
-    void hideInactiveSelection();
 };

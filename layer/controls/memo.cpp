@@ -1,19 +1,8 @@
 #include "memo.h"
 
+#include "../graphics.h"
+
 #include <QPlainTextEdit>
-
-namespace {
-
-// The selection is shown only while the field has the focus.
-void hideInactiveSelection(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
-    w->setPalette(p);
-}
-
-} // namespace
 
 static const Identifiers<TScrollStyle> scrollStyles = {
     {"ssNone", TScrollStyle::ssNone}, {"ssHorizontal", TScrollStyle::ssHorizontal},

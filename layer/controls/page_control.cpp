@@ -179,10 +179,9 @@ const PropertyTable &TPageControl::classProperties()
 
 TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new PageTabWidget)
 {
-    static const bool accessible = (Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
+    Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
         return new PageTabListAccessible(static_cast<PageTabBar *>(o));
-    }), true);
-    Q_UNUSED(accessible);
+    });
     setWidget(m_tabs);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDocumentMode(false);

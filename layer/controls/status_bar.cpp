@@ -132,11 +132,10 @@ private:
 
 TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner), m_bar(new StatusBarWidget(*this))
 {
-    static const bool accessible = (Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
+    Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
         auto *w = static_cast<StatusBarWidget *>(o);
         return new StatusBarAccessible(w, w->owner());
-    }), true);
-    Q_UNUSED(accessible);
+    });
     setWidget(m_bar);
     setAlign(TAlign::alBottom);
     applyFocusPolicy();
@@ -178,8 +177,7 @@ void TStatusBar::ChangeScale(int m, int d)
 {
     // The bar keeps its height and its system font.
     const QRect r = boundsRect();
-    auto scaled = [m, d](double v) { return qint64(std::clamp(std::round(v * m / d), -1e15, 1e15)); };
-    const qint64 l = scaled(r.left()), right = scaled(double(r.left()) + r.width());
+    const qint64 l = scaledAtLoad(r.left(), m, d), right = scaledAtLoad(double(r.left()) + r.width(), m, d);
     setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 

@@ -1,11 +1,12 @@
 #include "track_bar.h"
 
+#include "../graphics.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSlider>
-#include <QStyleFactory>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -86,18 +87,7 @@ struct TrackBarGeometry {
 
 class TrackBarStyle : public QProxyStyle {
 public:
-    TrackBarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
-
-    // The one style of all track bars; it lives as long as the application.
-    static TrackBarStyle *instance()
-    {
-        static TrackBarStyle *style = [] {
-            auto *s = new TrackBarStyle;
-            s->setParent(qApp);
-            return s;
-        }();
-        return style;
-    }
+    TrackBarStyle() : QProxyStyle(createWindowsStyle()) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
@@ -247,7 +237,7 @@ TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner)
 QWidget *TTrackBar::createWidget()
 {
     m_slider = new TrackBarWidget(*this);
-    m_slider->setStyle(TrackBarStyle::instance());
+    m_slider->setStyle(sharedStyle<TrackBarStyle>());
     // A position set out of loading reaches the slider, as when it existed.
     if (!isLoading())
         m_slider->setValue(m_position);
@@ -279,7 +269,8 @@ void TTrackBar::Loaded()
 
 void TTrackBar::widgetReady()
 {
-    m_slider->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
+    const Range range = Range::between(m_min, m_max);
+    m_slider->setRange(range.low, range.high);
     m_slider->setSingleStep(m_lineSize);
     m_slider->setPageStep(m_pageSize);
     m_slider->setTickInterval(std::max(1, m_frequency));

@@ -183,10 +183,9 @@ const PropertyTable &TUpDown::classProperties()
 
 TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
 {
-    static const bool accessible = (Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
+    Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
         return new UpDownAccessible(static_cast<UpDownWidget *>(o));
-    }), true);
-    Q_UNUSED(accessible);
+    });
     makeWidgetWhenNeeded();
 }
 
@@ -205,7 +204,7 @@ TUpDown::~TUpDown()
 
 void TUpDown::setPosition(int v)
 {
-    m_position = isLoading() ? v : std::clamp(v, std::min(m_min, m_max), std::max(m_min, m_max));
+    m_position = isLoading() ? v : Range::between(m_min, m_max).clamp(v);
     if (!isLoading())
         writeAssociate();
 }
@@ -254,17 +253,17 @@ int TUpDown::positionFromAssociate() const
     text.remove(QLocale::system().groupSeparator());
     bool ok = false;
     const int v = text.toInt(&ok);
-    return ok && v >= std::min(m_min, m_max) && v <= std::max(m_min, m_max) ? v : m_position;
+    return ok && Range::between(m_min, m_max).contains(v) ? v : m_position;
 }
 
 void TUpDown::step(int direction)
 {
-    const int lo = std::min(m_min, m_max), hi = std::max(m_min, m_max);
+    const Range range = Range::between(m_min, m_max);
     int next = positionFromAssociate() + direction * m_increment;
-    if (next > hi)
-        next = m_wrap ? lo : hi;
-    else if (next < lo)
-        next = m_wrap ? hi : lo;
+    if (next > range.high)
+        next = m_wrap ? range.low : range.high;
+    else if (next < range.low)
+        next = m_wrap ? range.high : range.low;
     m_position = next;
     writeAssociate();
 }
@@ -289,7 +288,7 @@ void TUpDown::writeAssociate()
 void TUpDown::Loaded()
 {
     TWinControl::Loaded();
-    m_position = std::clamp(m_position, std::min(m_min, m_max), std::max(m_min, m_max));
+    m_position = Range::between(m_min, m_max).clamp(m_position);
     // The keys in the edit step the spinner even while the spinner's own widget waits.
     if (!widgetPutOff() || (m_associate && m_associate->hasWidget()))
         widgetReady();
