@@ -17,7 +17,7 @@ shift || true
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPERSONNEL_SANITIZE=ON -DPERSONNEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target form_reader_fuzzer >/dev/null
+cmake --build "$build" --target form_reader_fuzzer form_dictionary >/dev/null
 
 # The corpus grows in the build folder; the seeds and the real description stay as they are.
 corpus=$build/corpus
@@ -25,11 +25,13 @@ mkdir -p "$corpus" "$build/findings"
 cp "$here/resources/tform1.json" "$corpus/tform1.json"
 
 export QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 LANG=C.UTF-8
+# The words of descriptions, from the classes the reader knows.
+"$build/fuzz/form_dictionary" >"$build/form.dict"
 # A smaller quarantine than the default 256 MB leaves room under the RSS limit on long runs.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 # The real description is 17 kB; four times that leaves room to grow without wasting runs.
 "$build/fuzz/form_reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -dict="$here/fuzz/form.dict" -artifact_prefix="$build/findings/" -print_final_stats=1 "$@" \
+    -dict="$build/form.dict" -artifact_prefix="$build/findings/" -print_final_stats=1 "$@" \
     "$corpus" "$here/fuzz/corpus"

@@ -20,7 +20,7 @@ struct MessageBoxRequest {
 };
 
 class TApplication : public TComponent, private FormHost {
-    LAYER_CLASS(TApplication)
+    LAYER_CLASS(TApplication, TComponent)
 public:
     // `executable` is the program's path, from which the title is made.
     explicit TApplication(const QString &executable, ShowRequest show = ShowRequest::Normal);

@@ -10,7 +10,7 @@
 enum class TOperation { opInsert, opRemove };
 
 class TComponent : public TPersistent {
-    LAYER_CLASS(TComponent)
+    LAYER_CLASS(TComponent, TPersistent)
 public:
     // Owned by `owner`, if any, from here on.
     explicit TComponent(TComponent *owner);

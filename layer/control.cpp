@@ -12,16 +12,16 @@ static const Identifiers<TAlign> alignIdentifiers = {{"alNone", TAlign::alNone},
 
 const PropertyTable &TControl::classProperties()
 {
-    static const PropertyTable table = Properties<TControl>(TComponent::classProperties())
-        .integer("Left", &TControl::setLeft)
-        .integer("Top", &TControl::setTop)
-        .integer("Width", &TControl::setWidth)
-        .integer("Height", &TControl::setHeight)
-        .identifier("Align", &TControl::setAlign, alignIdentifiers)
-        .object("Font", &TControl::storedFont)
-        .boolean("ParentFont", &TControl::setParentFont)
-        .identifier("Color", &TControl::setColor, colorIdentifiers)
-        .boolean("Visible", &TControl::setVisible)
+    static const PropertyTable table = Properties<TControl>()
+        .integer("Left", &TControl::left, &TControl::setLeft)
+        .integer("Top", &TControl::top, &TControl::setTop)
+        .integer("Width", &TControl::width, &TControl::setWidth)
+        .integer("Height", &TControl::height, &TControl::setHeight)
+        .identifier("Align", &TControl::align, &TControl::setAlign, alignIdentifiers)
+        .object("Font", &TControl::font, &TControl::storedFont)
+        .boolean("ParentFont", &TControl::parentFont, &TControl::setParentFont)
+        .identifier("Color", &TControl::color, &TControl::setColor, colorIdentifiers)
+        .boolean("Visible", &TControl::visible, &TControl::setVisible)
         .table();
     return table;
 }
@@ -199,9 +199,9 @@ void TControl::Loaded()
 
 const PropertyTable &TWinControl::classProperties()
 {
-    static const PropertyTable table = Properties<TWinControl>(TControl::classProperties())
-        .integer("TabOrder", &TWinControl::setTabOrder)
-        .boolean("TabStop", &TWinControl::setTabStop)
+    static const PropertyTable table = Properties<TWinControl>()
+        .integer("TabOrder", &TWinControl::tabOrder, &TWinControl::setTabOrder)
+        .boolean("TabStop", &TWinControl::tabStop, &TWinControl::setTabStop)
         .table();
     return table;
 }

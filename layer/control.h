@@ -41,7 +41,7 @@ struct Range {
 enum class TAlign { alNone, alBottom };
 
 class TControl : public TComponent {
-    LAYER_CLASS(TControl)
+    LAYER_CLASS(TControl, TComponent)
 public:
     explicit TControl(TComponent *owner);
     ~TControl() override;
@@ -161,14 +161,14 @@ private:
 
 // A control that is drawn on its parent's surface, beneath every windowed control there.
 class TGraphicControl : public TControl {
-    LAYER_CLASS(TGraphicControl)
+    LAYER_CLASS(TGraphicControl, TControl)
 public:
     using TControl::TControl;
 };
 
 // A control that can hold the keyboard focus and, if it accepts them, child controls.
 class TWinControl : public TControl {
-    LAYER_CLASS(TWinControl)
+    LAYER_CLASS(TWinControl, TControl)
 public:
     explicit TWinControl(TComponent *owner);
     ~TWinControl() override;

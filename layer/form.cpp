@@ -104,13 +104,13 @@ private:
 
 const PropertyTable &TForm::classProperties()
 {
-    static const PropertyTable table = Properties<TForm>(TWinControl::classProperties())
-        .string("Caption", &TForm::setCaption)
-        .integer("PixelsPerInch", &TForm::setPixelsPerInch)
-        .integer("TextHeight", &TForm::setTextHeight)
-        .boolean("OldCreateOrder", &TForm::setOldCreateOrder)
-        .boolean("AutoScroll", &TForm::setAutoScroll)
-        .event("OnCreate", &TForm::setOnCreate)
+    static const PropertyTable table = Properties<TForm>()
+        .string("Caption", &TForm::caption, &TForm::setCaption)
+        .integer("PixelsPerInch", &TForm::pixelsPerInch, &TForm::setPixelsPerInch)
+        .integer("TextHeight", &TForm::textHeight, &TForm::setTextHeight)
+        .boolean("OldCreateOrder", &TForm::oldCreateOrder, &TForm::setOldCreateOrder)
+        .boolean("AutoScroll", &TForm::autoScroll, &TForm::setAutoScroll)
+        .event("OnCreate", &TForm::onCreate, &TForm::setOnCreate)
         .table();
     return table;
 }

@@ -26,7 +26,7 @@ protected:
 };
 
 class TForm : public TWinControl {
-    LAYER_CLASS(TForm)
+    LAYER_CLASS(TForm, TWinControl)
 public:
     explicit TForm(TComponent *owner);
     ~TForm() override;
@@ -54,8 +54,11 @@ public:
     void setTextHeight(int h) { m_textHeight = h; }
     // The creation handler runs once the form and all its components are loaded: the new
     // order, false, is the only one there is.
+    bool oldCreateOrder() const { return false; }
     void setOldCreateOrder(bool v);
+    const TNotifyEvent &onCreate() const { return m_onCreate; }
     void setOnCreate(TNotifyEvent handler) { m_onCreate = std::move(handler); }
+    bool autoScroll() const { return m_autoScroll; }
     void setAutoScroll(bool v);
 
     QWidget *clientWidget() const override;

@@ -54,6 +54,7 @@ public:
 
     const char *className() const { return m_className; }
     const std::vector<Field> &fields() const { return m_fields; }
+    const std::vector<Handler> &handlers() const { return m_handlers; }
     // The handler of that name, compared without regard to case, or null.
     const Handler *findHandler(const QString &name) const
     {

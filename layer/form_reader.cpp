@@ -165,7 +165,7 @@ public:
                                         .arg(name, QString::fromLatin1(cls.className()));
                                 TComponent *root = &m_root;
                                 auto call = h->call;
-                                assign([root, call](TObject *sender) { call(*root, sender); });
+                                assign({h->name, [root, call](TObject *sender) { call(*root, sender); }});
                                 return {};
                             }});
     }

@@ -129,12 +129,13 @@ QString PinnedFonts::familyFor(const QString &descriptionName)
 const PropertyTable &TFont::classProperties()
 {
     static const PropertyTable table = Properties<TFont>()
-        .string("Name", &TFont::setName)
-        .integer("Height", &TFont::setHeight)
-        .integer("Size", &TFont::setSize)
-        .identifier<TColor>("Color", &TFont::setColor, {{"clWindowText", TColor::clWindowText}})
-        .identifier<TFontCharset>("Charset", &TFont::setCharset, {{"DEFAULT_CHARSET", TFontCharset::DEFAULT_CHARSET}})
-        .set<TFontStyle>("Style", &TFont::setStyle,
+        .string("Name", &TFont::name, &TFont::setName)
+        .integer("Height", &TFont::height, &TFont::setHeight)
+        .integer("Size", &TFont::size, &TFont::setSize)
+        .identifier<TColor>("Color", &TFont::color, &TFont::setColor, {{"clWindowText", TColor::clWindowText}})
+        .identifier<TFontCharset>("Charset", &TFont::charset, &TFont::setCharset,
+                                  {{"DEFAULT_CHARSET", TFontCharset::DEFAULT_CHARSET}})
+        .set<TFontStyle>("Style", &TFont::style, &TFont::setStyle,
                          {{"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
                           {"fsUnderline", TFontStyle::fsUnderline}, {"fsStrikeOut", TFontStyle::fsStrikeOut}})
         .table();

@@ -66,7 +66,7 @@ QString familyFor(const QString &descriptionName);
 }
 
 class TFont : public TPersistent {
-    LAYER_CLASS(TFont)
+    LAYER_CLASS(TFont, TPersistent)
 public:
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }

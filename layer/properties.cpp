@@ -8,3 +8,19 @@ const PropertyInfo *PropertyTable::find(QStringView name, Qt::CaseSensitivity cs
                 return &p;
     return nullptr;
 }
+
+std::vector<const PropertyInfo *> PropertyTable::all() const
+{
+    std::vector<const PropertyInfo *> properties = m_base ? m_base->all() : std::vector<const PropertyInfo *>();
+    for (const PropertyInfo &p : m_own)
+        properties.push_back(&p);
+    return properties;
+}
+
+QJsonObject writeProperties(const TPersistent &object)
+{
+    QJsonObject written;
+    for (const PropertyInfo *p : object.properties().all())
+        written.insert(p->name, p->write(object));
+    return written;
+}

@@ -272,7 +272,7 @@ void tst_Application::mainFormIsSetWhileFormCreateRuns()
             }
         });
         return tree;
-    });
+    }, &TTreeView::classProperties);
     const auto restore = qScopeGuard([] { ClassRegistry::add<TTreeView>(); });
 
     QVERIFY(!Form1);

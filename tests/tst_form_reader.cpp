@@ -53,10 +53,15 @@ QStringList &events()
 
 // Records when its properties are set, its reference resolved and Loaded() run.
 class TProbe : public TComponent {
-    LAYER_CLASS(TProbe)
+    LAYER_CLASS(TProbe, TComponent)
 public:
     using TComponent::TComponent;
-    void setTag(const QString &tag) { events() << name() + ".Tag = " + tag; }
+    QString tag() const { return m_tag; }
+    void setTag(const QString &tag)
+    {
+        m_tag = tag;
+        events() << name() + ".Tag = " + tag;
+    }
     void setPartner(TProbe *partner)
     {
         m_partner = partner;
@@ -70,6 +75,7 @@ public:
     }
 
 private:
+    QString m_tag;
     TProbe *m_partner = nullptr;
 };
 
@@ -105,9 +111,9 @@ public:
 
 const PropertyTable &TProbe::classProperties()
 {
-    static const PropertyTable table = Properties<TProbe>(TComponent::classProperties())
-                                           .string("Tag", &TProbe::setTag)
-                                           .reference("Partner", &TProbe::setPartner)
+    static const PropertyTable table = Properties<TProbe>()
+                                           .string("Tag", &TProbe::tag, &TProbe::setTag)
+                                           .reference("Partner", &TProbe::partner, &TProbe::setPartner)
                                            .table();
     return table;
 }

@@ -91,9 +91,9 @@ private:
 
 const PropertyTable &TRadioButton::classProperties()
 {
-    static const PropertyTable table = Properties<TRadioButton>(TWinControl::classProperties())
-        .string("Caption", &TRadioButton::setCaption)
-        .boolean("Checked", &TRadioButton::setChecked)
+    static const PropertyTable table = Properties<TRadioButton>()
+        .string("Caption", &TRadioButton::caption, &TRadioButton::setCaption)
+        .boolean("Checked", &TRadioButton::checked, &TRadioButton::setChecked)
         .table();
     return table;
 }
@@ -155,10 +155,10 @@ void TRadioButton::setChecked(bool checked)
 
 const PropertyTable &TCheckBox::classProperties()
 {
-    static const PropertyTable table = Properties<TCheckBox>(TWinControl::classProperties())
-        .string("Caption", &TCheckBox::setCaption)
-        .boolean("Checked", &TCheckBox::setChecked)
-        .boolean("AllowGrayed", &TCheckBox::setAllowGrayed)
+    static const PropertyTable table = Properties<TCheckBox>()
+        .string("Caption", &TCheckBox::caption, &TCheckBox::setCaption)
+        .boolean("Checked", &TCheckBox::checked, &TCheckBox::setChecked)
+        .boolean("AllowGrayed", &TCheckBox::allowGrayed, &TCheckBox::setAllowGrayed)
         .table();
     return table;
 }

@@ -13,7 +13,7 @@ class RadioButtonWidget;
 // so Tab enters the group at the checked button. A button that gets the focus other than by
 // the mouse (the arrow keys, the program) is checked, as the system's radio buttons are.
 class TRadioButton : public TWinControl {
-    LAYER_CLASS(TRadioButton)
+    LAYER_CLASS(TRadioButton, TWinControl)
 public:
     explicit TRadioButton(TComponent *owner);
     QString caption() const;
@@ -34,13 +34,14 @@ private:
 
 // Two states only unless AllowGrayed says otherwise; a click or Space toggles.
 class TCheckBox : public TWinControl {
-    LAYER_CLASS(TCheckBox)
+    LAYER_CLASS(TCheckBox, TWinControl)
 public:
     explicit TCheckBox(TComponent *owner);
     QString caption() const;
     void setCaption(const QString &caption);
     bool checked() const;
     void setChecked(bool checked);
+    bool allowGrayed() const { return m_allowGrayed; }
     void setAllowGrayed(bool allow);
     QCheckBox *checkBox() const;
 

@@ -160,12 +160,12 @@ TComboBox::Completion TComboBox::completeTyping(const QStringList &items, const 
 
 const PropertyTable &TComboBox::classProperties()
 {
-    static const PropertyTable table = Properties<TComboBox>(TWinControl::classProperties())
-        .strings("Items", &TComboBox::setItems)
-        .string("Text", &TComboBox::setText)
-        .integer("ItemIndex", &TComboBox::setItemIndex)
-        .integer("DropDownCount", &TComboBox::setDropDownCount)
-        .identifier<TComboBoxStyle>("Style", &TComboBox::setStyle,
+    static const PropertyTable table = Properties<TComboBox>()
+        .strings("Items", &TComboBox::items, &TComboBox::setItems)
+        .string("Text", &TComboBox::text, &TComboBox::setText)
+        .integer("ItemIndex", &TComboBox::itemIndex, &TComboBox::setItemIndex)
+        .integer("DropDownCount", &TComboBox::dropDownCount, &TComboBox::setDropDownCount)
+        .identifier<TComboBoxStyle>("Style", &TComboBox::style, &TComboBox::setStyle,
                                     {{"csDropDown", TComboBoxStyle::csDropDown},
                                      {"csSimple", TComboBoxStyle::csSimple},
                                      {"csDropDownList", TComboBoxStyle::csDropDownList}})

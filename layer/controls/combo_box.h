@@ -14,7 +14,7 @@ class ComboBoxWidget;
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
 class TComboBox : public TWinControl {
-    LAYER_CLASS(TComboBox)
+    LAYER_CLASS(TComboBox, TWinControl)
 public:
     explicit TComboBox(TComponent *owner);
 
@@ -25,7 +25,9 @@ public:
     // The chosen item's index, -1 for none.
     int itemIndex() const;
     void setItemIndex(int index);
+    int dropDownCount() const { return m_dropDownCount; }
     void setDropDownCount(int count);
+    TComboBoxStyle style() const { return m_style; }
     void setStyle(TComboBoxStyle style) { m_style = style; }
     QComboBox *comboBox() const;
     void Loaded() override;

@@ -8,11 +8,11 @@
 
 const PropertyTable &TEdit::classProperties()
 {
-    static const PropertyTable table = Properties<TEdit>(TWinControl::classProperties())
-        .string("Text", &TEdit::setText)
-        .integer("MaxLength", &TEdit::setMaxLength)
-        .boolean("ReadOnly", &TEdit::setReadOnly)
-        .boolean("AutoSize", &TEdit::setAutoSize)
+    static const PropertyTable table = Properties<TEdit>()
+        .string("Text", &TEdit::text, &TEdit::setText)
+        .integer("MaxLength", &TEdit::maxLength, &TEdit::setMaxLength)
+        .boolean("ReadOnly", &TEdit::readOnly, &TEdit::setReadOnly)
+        .boolean("AutoSize", &TEdit::autoSize, &TEdit::setAutoSize)
         .table();
     return table;
 }

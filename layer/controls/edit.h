@@ -6,14 +6,17 @@
 class QLineEdit;
 
 class TEdit : public TWinControl {
-    LAYER_CLASS(TEdit)
+    LAYER_CLASS(TEdit, TWinControl)
 public:
     explicit TEdit(TComponent *owner);
 
     QString text() const;
     void setText(const QString &text);
+    int maxLength() const { return m_maxLength; }
     void setMaxLength(int length);
+    bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; }
     QLineEdit *lineEdit() const;
     void Loaded() override;

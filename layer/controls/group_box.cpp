@@ -34,8 +34,8 @@ private:
 
 const PropertyTable &TGroupBox::classProperties()
 {
-    static const PropertyTable table = Properties<TGroupBox>(TWinControl::classProperties())
-        .string("Caption", &TGroupBox::setCaption)
+    static const PropertyTable table = Properties<TGroupBox>()
+        .string("Caption", &TGroupBox::caption, &TGroupBox::setCaption)
         .table();
     return table;
 }

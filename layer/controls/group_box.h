@@ -10,7 +10,7 @@ class QGroupBox;
 class FrameWidget;
 
 class TGroupBox : public TWinControl {
-    LAYER_CLASS(TGroupBox)
+    LAYER_CLASS(TGroupBox, TWinControl)
 public:
     explicit TGroupBox(TComponent *owner);
     QString caption() const;
@@ -30,7 +30,7 @@ private:
 // A captioned frame that is not a container: controls drawn over it stand beside it, on
 // its parent.
 class TRadioGroup : public TGroupBox {
-    LAYER_CLASS(TRadioGroup)
+    LAYER_CLASS(TRadioGroup, TGroupBox)
 public:
     explicit TRadioGroup(TComponent *owner) : TGroupBox(owner) {}
     bool acceptsControl(const TControl &) const override { return false; }

@@ -10,10 +10,10 @@
 
 const PropertyTable &TImageList::classProperties()
 {
-    static const PropertyTable table = Properties<TImageList>(TComponent::classProperties())
-        .integer("Width", &TImageList::setWidth)
-        .integer("Height", &TImageList::setHeight)
-        .strings("Pictures", &TImageList::setPictures)
+    static const PropertyTable table = Properties<TImageList>()
+        .integer("Width", &TImageList::width, &TImageList::setWidth)
+        .integer("Height", &TImageList::height, &TImageList::setHeight)
+        .strings("Pictures", &TImageList::pictureNames, &TImageList::setPictures)
         .table();
     return table;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 class TImageList : public TComponent {
-    LAYER_CLASS(TImageList)
+    LAYER_CLASS(TImageList, TComponent)
 public:
     explicit TImageList(TComponent *owner) : TComponent(owner) {}
 

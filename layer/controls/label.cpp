@@ -5,11 +5,11 @@
 
 const PropertyTable &TLabel::classProperties()
 {
-    static const PropertyTable table = Properties<TLabel>(TGraphicControl::classProperties())
-        .string("Caption", &TLabel::setCaption)
-        .boolean("AutoSize", &TLabel::setAutoSize)
-        .boolean("Transparent", &TLabel::setTransparent)
-        .reference("FocusControl", &TLabel::setFocusControl)
+    static const PropertyTable table = Properties<TLabel>()
+        .string("Caption", &TLabel::caption, &TLabel::setCaption)
+        .boolean("AutoSize", &TLabel::autoSize, &TLabel::setAutoSize)
+        .boolean("Transparent", &TLabel::transparent, &TLabel::setTransparent)
+        .reference("FocusControl", &TLabel::focusControl, &TLabel::setFocusControl)
         .table();
     return table;
 }

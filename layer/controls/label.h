@@ -6,7 +6,7 @@
 class QLabel;
 
 class TLabel : public TGraphicControl {
-    LAYER_CLASS(TLabel)
+    LAYER_CLASS(TLabel, TGraphicControl)
 public:
     explicit TLabel(TComponent *owner);
 
@@ -14,6 +14,7 @@ public:
     void setCaption(const QString &caption);
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; }
+    bool transparent() const { return m_transparent; }
     void setTransparent(bool v);
     // The control that the label names; a screen reader reads the caption as its name.
     TWinControl *focusControl() const { return m_focusControl; }

@@ -10,12 +10,12 @@ static const Identifiers<TScrollStyle> scrollStyles = {
 
 const PropertyTable &TMemo::classProperties()
 {
-    static const PropertyTable table = Properties<TMemo>(TWinControl::classProperties())
-        .strings("Lines", &TMemo::setLines)
-        .identifier("ScrollBars", &TMemo::setScrollBars, scrollStyles)
-        .boolean("WordWrap", &TMemo::setWordWrap)
-        .boolean("WantTabs", &TMemo::setWantTabs)
-        .boolean("ReadOnly", &TMemo::setReadOnly)
+    static const PropertyTable table = Properties<TMemo>()
+        .strings("Lines", &TMemo::lines, &TMemo::setLines)
+        .identifier("ScrollBars", &TMemo::scrollBars, &TMemo::setScrollBars, scrollStyles)
+        .boolean("WordWrap", &TMemo::wordWrap, &TMemo::setWordWrap)
+        .boolean("WantTabs", &TMemo::wantTabs, &TMemo::setWantTabs)
+        .boolean("ReadOnly", &TMemo::readOnly, &TMemo::setReadOnly)
         .table();
     return table;
 }
@@ -35,6 +35,13 @@ TMemo::TMemo(TComponent *owner) : TWinControl(owner), m_edit(new QPlainTextEdit)
 QStringList TMemo::lines() const { return m_edit->toPlainText().split(QLatin1Char('\n')); }
 void TMemo::setLines(const QStringList &lines) { m_edit->setPlainText(lines.join(QLatin1Char('\n'))); }
 
+TScrollStyle TMemo::scrollBars() const
+{
+    const bool h = m_edit->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const bool v = m_edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    return h && v ? TScrollStyle::ssBoth : h ? TScrollStyle::ssHorizontal : v ? TScrollStyle::ssVertical : TScrollStyle::ssNone;
+}
+
 void TMemo::setScrollBars(TScrollStyle style)
 {
     const bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
@@ -43,11 +50,15 @@ void TMemo::setScrollBars(TScrollStyle style)
     m_edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+bool TMemo::wordWrap() const { return m_edit->lineWrapMode() != QPlainTextEdit::NoWrap; }
+
 void TMemo::setWordWrap(bool wrap)
 {
     m_edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
+bool TMemo::wantTabs() const { return !m_edit->tabChangesFocus(); }
 void TMemo::setWantTabs(bool v) { m_edit->setTabChangesFocus(!v); }
+bool TMemo::readOnly() const { return m_edit->isReadOnly(); }
 void TMemo::setReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }

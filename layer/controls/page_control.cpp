@@ -171,8 +171,8 @@ private:
 
 const PropertyTable &TPageControl::classProperties()
 {
-    static const PropertyTable table = Properties<TPageControl>(TWinControl::classProperties())
-        .reference("ActivePage", &TPageControl::setActivePage)
+    static const PropertyTable table = Properties<TPageControl>()
+        .reference("ActivePage", &TPageControl::activePage, &TPageControl::setActivePage)
         .table();
     return table;
 }
@@ -290,8 +290,8 @@ void TPageControl::Loaded()
 
 const PropertyTable &TTabSheet::classProperties()
 {
-    static const PropertyTable table = Properties<TTabSheet>(TWinControl::classProperties())
-        .string("Caption", &TTabSheet::setCaption)
+    static const PropertyTable table = Properties<TTabSheet>()
+        .string("Caption", &TTabSheet::caption, &TTabSheet::setCaption)
         .table();
     return table;
 }

@@ -7,7 +7,7 @@ class QTabWidget;
 class TTabSheet;
 
 class TPageControl : public TWinControl {
-    LAYER_CLASS(TPageControl)
+    LAYER_CLASS(TPageControl, TWinControl)
 public:
     explicit TPageControl(TComponent *owner);
 
@@ -39,7 +39,7 @@ private:
 };
 
 class TTabSheet : public TWinControl {
-    LAYER_CLASS(TTabSheet)
+    LAYER_CLASS(TTabSheet, TWinControl)
 public:
     explicit TTabSheet(TComponent *owner);
     QString caption() const { return m_caption; }

@@ -81,10 +81,10 @@ static const Identifiers<TAlignment> alignments = {
 const PropertyTable &TStatusPanel::classProperties()
 {
     static const PropertyTable table = Properties<TStatusPanel>()
-        .integer("Width", &TStatusPanel::setWidth)
-        .string("Text", &TStatusPanel::setText)
-        .identifier("Bevel", &TStatusPanel::setBevel, bevels)
-        .identifier("Alignment", &TStatusPanel::setAlignment, alignments)
+        .integer("Width", &TStatusPanel::width, &TStatusPanel::setWidth)
+        .string("Text", &TStatusPanel::text, &TStatusPanel::setText)
+        .identifier("Bevel", &TStatusPanel::bevel, &TStatusPanel::setBevel, bevels)
+        .identifier("Alignment", &TStatusPanel::alignment, &TStatusPanel::setAlignment, alignments)
         .table();
     return table;
 }
@@ -97,12 +97,12 @@ TPersistent &TStatusPanels::addItem()
 
 const PropertyTable &TStatusBar::classProperties()
 {
-    static const PropertyTable table = Properties<TStatusBar>(TWinControl::classProperties())
-        .collection("Panels", &TStatusBar::panels)
-        .boolean("SimplePanel", &TStatusBar::setSimplePanel)
-        .string("SimpleText", &TStatusBar::setSimpleText)
-        .boolean("SizeGrip", &TStatusBar::setSizeGrip)
-        .boolean("UseSystemFont", &TStatusBar::setUseSystemFont)
+    static const PropertyTable table = Properties<TStatusBar>()
+        .collection("Panels", &TStatusBar::panels, &TStatusBar::panels)
+        .boolean("SimplePanel", &TStatusBar::simplePanel, &TStatusBar::setSimplePanel)
+        .string("SimpleText", &TStatusBar::simpleText, &TStatusBar::setSimpleText)
+        .boolean("SizeGrip", &TStatusBar::sizeGrip, &TStatusBar::setSizeGrip)
+        .boolean("UseSystemFont", &TStatusBar::useSystemFont, &TStatusBar::setUseSystemFont)
         .table();
     return table;
 }

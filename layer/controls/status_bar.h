@@ -9,7 +9,7 @@ enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TStatusPanel : public TPersistent {
-    LAYER_CLASS(TStatusPanel)
+    LAYER_CLASS(TStatusPanel, TPersistent)
 public:
     int width() const { return m_width; }
     void setWidth(int w) { m_width = w; }
@@ -29,8 +29,10 @@ private:
 
 class TStatusPanels : public TCollection {
 public:
+    using Item = TStatusPanel;
     TPersistent &addItem() override;
-    int count() const { return int(m_items.size()); }
+    int count() const override { return int(m_items.size()); }
+    const TPersistent &item(int index) const override { return *m_items[std::size_t(index)]; }
     TStatusPanel &operator[](int i) { return *m_items[std::size_t(i)]; }
     const TStatusPanel &operator[](int i) const { return *m_items[std::size_t(i)]; }
 
@@ -39,7 +41,7 @@ private:
 };
 
 class TStatusBar : public TWinControl {
-    LAYER_CLASS(TStatusBar)
+    LAYER_CLASS(TStatusBar, TWinControl)
 public:
     explicit TStatusBar(TComponent *owner);
 
@@ -49,7 +51,9 @@ public:
     void setSimplePanel(bool v) { m_simplePanel = v; }
     void setSimpleText(const QString &t) { m_simpleText = t; }
     const QString &simpleText() const { return m_simpleText; }
+    bool sizeGrip() const { return m_sizeGrip; }
     void setSizeGrip(bool v) { m_sizeGrip = v; }
+    bool useSystemFont() const { return m_useSystemFont; }
     void setUseSystemFont(bool v) { m_useSystemFont = v; }
     // The panels' rectangles in the bar: each its width, the last to the end of the bar.
     std::vector<QRect> panelRects() const;

@@ -211,18 +211,18 @@ private:
 
 const PropertyTable &TTrackBar::classProperties()
 {
-    static const PropertyTable table = Properties<TTrackBar>(TWinControl::classProperties())
-        .integer("Min", &TTrackBar::setMin)
-        .integer("Max", &TTrackBar::setMax)
-        .integer("Position", &TTrackBar::setPosition)
-        .integer("Frequency", &TTrackBar::setFrequency)
-        .integer("LineSize", &TTrackBar::setLineSize)
-        .integer("PageSize", &TTrackBar::setPageSize)
-        .integer("ThumbLength", &TTrackBar::setThumbLength)
-        .identifier<TTickMark>("TickMarks", &TTrackBar::setTickMarks,
+    static const PropertyTable table = Properties<TTrackBar>()
+        .integer("Min", &TTrackBar::min, &TTrackBar::setMin)
+        .integer("Max", &TTrackBar::max, &TTrackBar::setMax)
+        .integer("Position", &TTrackBar::position, &TTrackBar::setPosition)
+        .integer("Frequency", &TTrackBar::frequency, &TTrackBar::setFrequency)
+        .integer("LineSize", &TTrackBar::lineSize, &TTrackBar::setLineSize)
+        .integer("PageSize", &TTrackBar::pageSize, &TTrackBar::setPageSize)
+        .integer("ThumbLength", &TTrackBar::thumbLength, &TTrackBar::setThumbLength)
+        .identifier<TTickMark>("TickMarks", &TTrackBar::tickMarks, &TTrackBar::setTickMarks,
                                {{"tmBottomRight", TTickMark::tmBottomRight}, {"tmTopLeft", TTickMark::tmTopLeft},
                                 {"tmBoth", TTickMark::tmBoth}})
-        .identifier<TTickStyle>("TickStyle", &TTrackBar::setTickStyle,
+        .identifier<TTickStyle>("TickStyle", &TTrackBar::tickStyle, &TTrackBar::setTickStyle,
                                 {{"tsNone", TTickStyle::tsNone}, {"tsAuto", TTickStyle::tsAuto}, {"tsManual", TTickStyle::tsManual}})
         .table();
     return table;

@@ -16,7 +16,7 @@ enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum class TTickStyle { tsNone, tsAuto, tsManual };
 
 class TTrackBar : public TWinControl {
-    LAYER_CLASS(TTrackBar)
+    LAYER_CLASS(TTrackBar, TWinControl)
 public:
     explicit TTrackBar(TComponent *owner);
 
@@ -27,12 +27,17 @@ public:
     int position() const;
     // Clamped to the range once loaded.
     void setPosition(int v);
+    int frequency() const { return m_frequency; }
     void setFrequency(int v) { m_frequency = v; }
+    int lineSize() const { return m_lineSize; }
     void setLineSize(int v) { m_lineSize = v; }
+    int pageSize() const { return m_pageSize; }
     void setPageSize(int v) { m_pageSize = v; }
     void setThumbLength(int v) { m_thumbLength = v; }
     int thumbLength() const { return m_thumbLength; }
+    TTickMark tickMarks() const { return m_tickMarks; }
     void setTickMarks(TTickMark v) { m_tickMarks = v; }
+    TTickStyle tickStyle() const { return m_tickStyle; }
     void setTickStyle(TTickStyle v) { m_tickStyle = v; }
     QSlider *slider() const;
     void Loaded() override;

@@ -148,16 +148,24 @@ private:
 
 TPersistent &TTreeNodes::addItem() { return m_tree.addNode(m_parent); }
 
+int TTreeNodes::count() const { return m_parent ? m_parent->item()->childCount() : m_tree.m_tree->topLevelItemCount(); }
+
+const TPersistent &TTreeNodes::item(int index) const
+{
+    QTreeWidgetItem *it = m_parent ? m_parent->item()->child(index) : m_tree.m_tree->topLevelItem(index);
+    return *m_tree.nodeOf(it);
+}
+
 const PropertyTable &TTreeNode::classProperties()
 {
     static const PropertyTable table = Properties<TTreeNode>()
-        .string("Text", &TTreeNode::setText)
-        .integer("ImageIndex", &TTreeNode::setImageIndex)
-        .integer("SelectedIndex", &TTreeNode::setSelectedIndex)
-        .integer("StateIndex", &TTreeNode::setStateIndex)
-        .integer("OverlayIndex", &TTreeNode::setOverlayIndex)
-        .boolean("Expanded", &TTreeNode::setExpanded)
-        .collection("Items", &TTreeNode::children)
+        .string("Text", &TTreeNode::text, &TTreeNode::setText)
+        .integer("ImageIndex", &TTreeNode::imageIndex, &TTreeNode::setImageIndex)
+        .integer("SelectedIndex", &TTreeNode::selectedIndex, &TTreeNode::setSelectedIndex)
+        .integer("StateIndex", &TTreeNode::stateIndex, &TTreeNode::setStateIndex)
+        .integer("OverlayIndex", &TTreeNode::overlayIndex, &TTreeNode::setOverlayIndex)
+        .boolean("Expanded", &TTreeNode::expanded, &TTreeNode::setExpanded)
+        .collection("Items", &TTreeNode::children, &TTreeNode::children)
         .table();
     return table;
 }
@@ -168,21 +176,23 @@ int TTreeNode::imageIndex() const { return m_item->data(0, ImageIndexRole).toInt
 void TTreeNode::setImageIndex(int index) { m_item->setData(0, ImageIndexRole, index); }
 int TTreeNode::selectedIndex() const { return m_item->data(0, SelectedIndexRole).toInt(); }
 void TTreeNode::setSelectedIndex(int index) { m_item->setData(0, SelectedIndexRole, index); }
+int TTreeNode::stateIndex() const { return m_item->data(0, StateIndexRole).toInt(); }
 void TTreeNode::setStateIndex(int index) { m_item->setData(0, StateIndexRole, index); }
+int TTreeNode::overlayIndex() const { return m_item->data(0, OverlayIndexRole).toInt(); }
 void TTreeNode::setOverlayIndex(int index) { m_item->setData(0, OverlayIndexRole, index); }
 bool TTreeNode::expanded() const { return m_item->isExpanded(); }
 void TTreeNode::setExpanded(bool expanded) { m_item->setExpanded(expanded); }
 
 const PropertyTable &TTreeView::classProperties()
 {
-    static const PropertyTable table = Properties<TTreeView>(TWinControl::classProperties())
-        .collection("Items", &TTreeView::items)
-        .reference("Images", &TTreeView::setImages)
-        .integer("Indent", &TTreeView::setIndent)
-        .boolean("HideSelection", &TTreeView::setHideSelection)
-        .boolean("ReadOnly", &TTreeView::setReadOnly)
-        .boolean("ShowRoot", &TTreeView::setShowRoot)
-        .boolean("RightClickSelect", &TTreeView::setRightClickSelect)
+    static const PropertyTable table = Properties<TTreeView>()
+        .collection("Items", &TTreeView::items, &TTreeView::items)
+        .reference("Images", &TTreeView::images, &TTreeView::setImages)
+        .integer("Indent", &TTreeView::indent, &TTreeView::setIndent)
+        .boolean("HideSelection", &TTreeView::hideSelection, &TTreeView::setHideSelection)
+        .boolean("ReadOnly", &TTreeView::readOnly, &TTreeView::setReadOnly)
+        .boolean("ShowRoot", &TTreeView::showRoot, &TTreeView::setShowRoot)
+        .boolean("RightClickSelect", &TTreeView::rightClickSelect, &TTreeView::setRightClickSelect)
         .table();
     return table;
 }
@@ -292,7 +302,10 @@ void TTreeView::Notification(TComponent *component, TOperation operation)
         m_images = nullptr;
 }
 
+int TTreeView::indent() const { return m_tree->indentation(); }
 void TTreeView::setIndent(int indent) { m_tree->setIndentation(indent); }
+bool TTreeView::readOnly() const { return m_tree->editTriggers() == QAbstractItemView::NoEditTriggers; }
+bool TTreeView::showRoot() const { return m_tree->rootIsDecorated(); }
 
 void TTreeView::setHideSelection(bool hide)
 {

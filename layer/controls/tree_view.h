@@ -15,8 +15,11 @@ class TreeViewWidget;
 // The children of a node, or the top-level nodes of a tree, as read from a description.
 class TTreeNodes : public TCollection {
 public:
+    using Item = TTreeNode;
     TTreeNodes(TTreeView &tree, TTreeNode *parent) : m_tree(tree), m_parent(parent) {}
     TPersistent &addItem() override;
+    int count() const override;
+    const TPersistent &item(int index) const override;
 
 private:
     TTreeView &m_tree;
@@ -24,7 +27,7 @@ private:
 };
 
 class TTreeNode : public TPersistent {
-    LAYER_CLASS(TTreeNode)
+    LAYER_CLASS(TTreeNode, TPersistent)
 public:
     TTreeNode(TTreeView &tree, QTreeWidgetItem *item) : m_item(item), m_children(tree, this) {}
 
@@ -34,12 +37,15 @@ public:
     void setImageIndex(int index);
     int selectedIndex() const;
     void setSelectedIndex(int index);
+    int stateIndex() const;
     void setStateIndex(int index);
+    int overlayIndex() const;
     void setOverlayIndex(int index);
     bool expanded() const;
     void setExpanded(bool expanded);
     QTreeWidgetItem *item() const { return m_item; }
     TTreeNodes &children() { return m_children; }
+    const TTreeNodes &children() const { return m_children; }
 
 private:
     QTreeWidgetItem *m_item;
@@ -47,12 +53,13 @@ private:
 };
 
 class TTreeView : public TWinControl {
-    LAYER_CLASS(TTreeView)
+    LAYER_CLASS(TTreeView, TWinControl)
 public:
     explicit TTreeView(TComponent *owner);
     ~TTreeView() override;
 
     TTreeNodes &items() { return m_items; }
+    const TTreeNodes &items() const { return m_items; }
     // Every node in depth-first order, parents before their children.
     std::vector<TTreeNode *> nodes() const;
     TTreeNode *selected() const;
@@ -60,9 +67,13 @@ public:
 
     TImageList *images() const { return m_images; }
     void setImages(TImageList *images);
+    int indent() const;
     void setIndent(int indent);
+    bool hideSelection() const { return m_hideSelection; }
     void setHideSelection(bool hide);
+    bool readOnly() const;
     void setReadOnly(bool readOnly);
+    bool showRoot() const;
     void setShowRoot(bool v);
     void setRightClickSelect(bool v) { m_rightClickSelect = v; }
     bool rightClickSelect() const { return m_rightClickSelect; }

@@ -169,14 +169,14 @@ private:
 
 const PropertyTable &TUpDown::classProperties()
 {
-    static const PropertyTable table = Properties<TUpDown>(TWinControl::classProperties())
-        .integer("Min", &TUpDown::setMin)
-        .integer("Max", &TUpDown::setMax)
-        .integer("Position", &TUpDown::setPosition)
-        .integer("Increment", &TUpDown::setIncrement)
-        .boolean("Wrap", &TUpDown::setWrap)
-        .boolean("Thousands", &TUpDown::setThousands)
-        .reference("Associate", &TUpDown::setAssociate)
+    static const PropertyTable table = Properties<TUpDown>()
+        .integer("Min", &TUpDown::min, &TUpDown::setMin)
+        .integer("Max", &TUpDown::max, &TUpDown::setMax)
+        .integer("Position", &TUpDown::position, &TUpDown::setPosition)
+        .integer("Increment", &TUpDown::increment, &TUpDown::setIncrement)
+        .boolean("Wrap", &TUpDown::wrap, &TUpDown::setWrap)
+        .boolean("Thousands", &TUpDown::thousands, &TUpDown::setThousands)
+        .reference("Associate", &TUpDown::associate, &TUpDown::setAssociate)
         .table();
     return table;
 }

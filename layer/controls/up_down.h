@@ -12,7 +12,7 @@ class TEdit;
 class UpDownWidget;
 
 class TUpDown : public TWinControl {
-    LAYER_CLASS(TUpDown)
+    LAYER_CLASS(TUpDown, TWinControl)
 public:
     explicit TUpDown(TComponent *owner);
     ~TUpDown() override;
