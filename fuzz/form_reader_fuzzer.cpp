@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray json = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     auto *form = new TForm1(nullptr);
     try {
-        form->ReadDescription(json, QStringLiteral("TFORM1"));
+        form->readDescription(json, QStringLiteral("TFORM1"));
     } catch (const Exception &) {
         // The reader's own verdict on a bad description: expected.
     }

@@ -50,7 +50,7 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
 TApplication::~TApplication()
 {
     // The forms go while this is still the application they may ask for.
-    DestroyComponents();
+    destroyComponents();
     if (Application == this)
         Application = nullptr;
 }
@@ -65,10 +65,10 @@ void TApplication::adoptForm(TForm *form)
 void TApplication::formClosed(TForm &form)
 {
     if (&form == m_mainForm)
-        Terminate();
+        terminate();
 }
 
-void TApplication::Notification(TComponent *component, TOperation operation)
+void TApplication::notification(TComponent *component, TOperation operation)
 {
     // A main form destroyed before the end must not be shown or closed later.
     if (operation == TOperation::opRemove && component == m_mainForm)
@@ -80,19 +80,19 @@ void TApplication::Run()
     if (m_mainForm) {
         switch (m_show) {
         case ShowRequest::Maximized:
-            m_mainForm->ShowMaximized();
+            m_mainForm->showMaximized();
             break;
         case ShowRequest::MinimizedNoActivate:
-            m_mainForm->ShowMinimizedWithoutActivation();
+            m_mainForm->showMinimizedWithoutActivation();
             break;
         case ShowRequest::Normal:
-            m_mainForm->Show();
+            m_mainForm->show();
             break;
         }
         QApplication::exec();
     }
     // The forms go with the loop; the window disappears with its form.
-    DestroyComponents();
+    destroyComponents();
     m_mainForm = nullptr;
     // The program's application object goes next, and Qt after it: this object is gone once
     // endProgram() returns.
@@ -100,7 +100,7 @@ void TApplication::Run()
         Application.endProgram();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::terminate() { QCoreApplication::quit(); }
 
 QString TApplication::exceptionBoxText(const QString &message)
 {
@@ -139,7 +139,7 @@ ErrorReport describe(std::exception_ptr error)
 }
 } // namespace
 
-void TApplication::HandleException(std::exception_ptr error)
+void TApplication::handleException(std::exception_ptr error)
 {
     showMessageBox({m_title, exceptionBoxText(describe(error).message), MessageBoxRequest::Icon::Stop});
 }

@@ -37,24 +37,25 @@ public:
         ref = form;
         adoptForm(form);
         try {
-            form->CreateFromDescription();
+            form->createFromDescription();
         } catch (...) {
             ref = nullptr;
             delete form;
             throw;
         }
     }
-    // Shows the main form and runs the event loop until Terminate; then destroys the forms.
+    // Shows the main form and runs the event loop until terminate(); then destroys the forms.
     // The program's own application object ends with it (see ApplicationHandle).
     void Run();
-    void Terminate();
+    void terminate();
 
     TForm *MainForm() const { return m_mainForm; }
-    const QString &Title() const { return m_title; }
-    const QString &ExeName() const { return m_exeName; }
+    // The application title, which is also what its forms ask for as their host.
+    QString title() const override { return m_title; }
+    const QString &exeName() const { return m_exeName; }
 
     // Reports an error that escaped an event handler; the program carries on.
-    void HandleException(std::exception_ptr error);
+    void handleException(std::exception_ptr error);
 
     // The title made from an executable's path: the folder removed, everything from the
     // first "." on cut off, the first character kept and the rest lower-cased.
@@ -71,14 +72,13 @@ public:
     static void setMessageBoxHandler(MessageBoxHandler handler);
 
 protected:
-    void Notification(TComponent *component, TOperation operation) override;
+    void notification(TComponent *component, TOperation operation) override;
 
 private:
-    // What the forms it makes ask of it: the title, the end of the program when the main
-    // form is closed, and the box for an error of a creation handler.
-    QString title() const override { return m_title; }
+    // What the forms it makes ask of it besides the title: the end of the program when the
+    // main form is closed, and the box for an error of a creation handler.
     void formClosed(TForm &form) override;
-    void reportException(std::exception_ptr error) override { HandleException(error); }
+    void reportException(std::exception_ptr error) override { handleException(error); }
 
 private:
     void adoptForm(TForm *form);

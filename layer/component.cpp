@@ -14,11 +14,11 @@ TComponent::TComponent(TComponent *owner) : m_owner(owner)
 {
     if (m_owner) {
         m_owner->m_components.push_back(this);
-        m_owner->Notification(this, TOperation::opInsert);
+        m_owner->notification(this, TOperation::opInsert);
     }
 }
 
-void TComponent::DestroyComponents()
+void TComponent::destroyComponents()
 {
     // Each owned component takes itself out of m_components as it goes, so one that
     // deletes a sibling in its own destructor does no harm.
@@ -28,7 +28,7 @@ void TComponent::DestroyComponents()
 
 TComponent::~TComponent()
 {
-    DestroyComponents();
+    destroyComponents();
     for (TComponent *target : m_watched)
         std::erase(target->m_freeNotifies, this);
     m_watched.clear();
@@ -37,15 +37,15 @@ TComponent::~TComponent()
         TComponent *client = m_freeNotifies.back();
         m_freeNotifies.pop_back();
         std::erase(client->m_watched, this);
-        client->Notification(this, TOperation::opRemove);
+        client->notification(this, TOperation::opRemove);
     }
     if (m_owner) {
         std::erase(m_owner->m_components, this);
-        m_owner->Notification(this, TOperation::opRemove);
+        m_owner->notification(this, TOperation::opRemove);
     }
 }
 
-void TComponent::FreeNotification(TComponent *target)
+void TComponent::freeNotification(TComponent *target)
 {
     if (!target || target == this || std::find(m_watched.begin(), m_watched.end(), target) != m_watched.end())
         return;
@@ -53,7 +53,7 @@ void TComponent::FreeNotification(TComponent *target)
     target->m_freeNotifies.push_back(this);
 }
 
-void TComponent::RemoveFreeNotification(TComponent *target)
+void TComponent::removeFreeNotification(TComponent *target)
 {
     if (!target)
         return;
@@ -77,7 +77,7 @@ QString TComponent::nameError(const QString &name) const
     if (!valid)
         return QStringLiteral("\"%1\" is not a valid component name").arg(name);
     if (m_owner) {
-        if (TComponent *other = m_owner->FindComponent(name); other && other != this)
+        if (TComponent *other = m_owner->findComponent(name); other && other != this)
             return QStringLiteral("a component named %1 already exists").arg(other->name());
     }
     return {};
@@ -94,7 +94,7 @@ void TComponent::setName(const QString &name)
     m_name = name;
 }
 
-TComponent *TComponent::FindComponent(const QString &name) const
+TComponent *TComponent::findComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;

@@ -30,30 +30,30 @@ public:
     int componentCount() const { return int(m_components.size()); }
     TComponent *component(int index) const { return m_components[std::size_t(index)]; }
     // Destroys the owned components, the last created first.
-    void DestroyComponents();
+    void destroyComponents();
     // The owned component of that name, compared without regard to case, or null.
-    TComponent *FindComponent(const QString &name) const;
+    TComponent *findComponent(const QString &name) const;
 
-    // True between the start of reading a description and the call of Loaded().
+    // True between the start of reading a description and the call of loaded().
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading) { m_loading = loading; }
     // Called once all components of a description are read and their references resolved;
     // a component settles values here that depend on several properties.
-    virtual void Loaded() { m_loading = false; }
+    virtual void loaded() { m_loading = false; }
 
     // A reference to another component does not own it, and the other may go first (its
     // owner destroys in reverse order of creation). A component that keeps one asks here
-    // to be told, by Notification(target, opRemove), when `target` is destroyed; asking
+    // to be told, by notification(target, opRemove), when `target` is destroyed; asking
     // twice is asking once. The request ends when either of the two is destroyed.
-    void FreeNotification(TComponent *target);
-    void RemoveFreeNotification(TComponent *target);
+    void freeNotification(TComponent *target);
+    void removeFreeNotification(TComponent *target);
 
 protected:
     // Tells an owner that `component` has joined it or is leaving it, and a component
-    // that asked for FreeNotification(component) that it is leaving. On joining the
+    // that asked for freeNotification(component) that it is leaving. On joining the
     // component is still being constructed and on leaving it is mostly destroyed: only
     // its address may be used, to forget it.
-    virtual void Notification(TComponent *component, TOperation operation)
+    virtual void notification(TComponent *component, TOperation operation)
     {
         (void)component;
         (void)operation;

@@ -161,7 +161,7 @@ QRect TControl::boundsOf(qint64 left, qint64 top, qint64 width, qint64 height)
     return QRect(bounded(left), bounded(top), bounded(width), bounded(height));
 }
 
-void TControl::ChangeScale(int m, int d)
+void TControl::changeScale(int m, int d)
 {
     const QRect r = m_bounds;
     const qint64 l = scaledAtLoad(r.left(), m, d), t = scaledAtLoad(r.top(), m, d);
@@ -171,9 +171,9 @@ void TControl::ChangeScale(int m, int d)
         m_font.setSize(int(std::clamp<qint64>(scaledAtLoad(m_font.size(), m, d), -INT_MAX, INT_MAX)));
 }
 
-void TControl::Loaded()
+void TControl::loaded()
 {
-    TComponent::Loaded();
+    TComponent::loaded();
     if (!m_widget && m_madeWhenNeeded) {
         // Loaded after its parent: the parent has its widget by now, or has put it off.
         const QWidget *host = m_parent && m_parent->m_widget ? m_parent->clientWidget() : nullptr;
@@ -423,16 +423,16 @@ void TWinControl::alignControls()
     }
 }
 
-void TWinControl::ChangeScale(int m, int d)
+void TWinControl::changeScale(int m, int d)
 {
     for (TControl *c : m_controls)
-        c->ChangeScale(m, d);
-    TControl::ChangeScale(m, d);
+        c->changeScale(m, d);
+    TControl::changeScale(m, d);
 }
 
-void TWinControl::Loaded()
+void TWinControl::loaded()
 {
-    TControl::Loaded();
+    TControl::loaded();
     applyFocusPolicy();
     alignControls();
 }

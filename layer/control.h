@@ -95,8 +95,8 @@ public:
     void setVisible(bool visible);
 
     // Scaling at load: edges multiplied by m / d; an own font scaled too.
-    virtual void ChangeScale(int m, int d);
-    void Loaded() override;
+    virtual void changeScale(int m, int d);
+    void loaded() override;
 
     // Applies the font after it has been changed at run time.
     void fontChanged();
@@ -109,8 +109,8 @@ protected:
     // made from the state the control keeps.
     void makeWidgetWhenNeeded() { m_madeWhenNeeded = true; }
     virtual QWidget *createWidget() { return nullptr; }
-    // What Loaded does with the widget, for a control whose widget was put off: run by
-    // Loaded, or once the widget is made.
+    // What loaded() does with the widget, for a control whose widget was put off: run by
+    // loaded(), or once the widget is made.
     virtual void widgetReady() {}
     // For a control that sizes itself to its content: measuring can wait until the bounds are
     // first asked for, when measureBounds() sizes the control.
@@ -202,8 +202,8 @@ public:
     void makePutOffWidgets();
     // Lays out the aligned children within the client area.
     void alignControls();
-    void ChangeScale(int m, int d) override;
-    void Loaded() override;
+    void changeScale(int m, int d) override;
+    void loaded() override;
 
 protected:
     // How the widget takes the focus when it is a tab stop; it loses Qt::TabFocus otherwise.

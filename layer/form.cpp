@@ -132,7 +132,7 @@ TForm::~TForm()
 {
     // Owned components go while the window still exists, so that their widgets are
     // deleted by them and not by the window.
-    DestroyComponents();
+    destroyComponents();
 }
 
 void TForm::setHost(FormHost *host)
@@ -148,9 +148,9 @@ const FormClass &TForm::formClass() const
     return plain;
 }
 
-void TForm::Notification(TComponent *component, TOperation operation)
+void TForm::notification(TComponent *component, TOperation operation)
 {
-    TWinControl::Notification(component, operation);
+    TWinControl::notification(component, operation);
     if (operation == TOperation::opRemove)
         for (const FormClass::Field &field : formClass().fields())
             field.forget(*this, component);
@@ -228,25 +228,25 @@ int TForm::measureTextHeight(const TFont &font)
 
 void TForm::setTextHeightProbeForTesting(std::function<int(const TFont &)> probe) { s_textHeightProbe = std::move(probe); }
 
-void TForm::CreateFromDescription()
+void TForm::createFromDescription()
 {
     const QString resource = QString::fromLatin1(formClass().className()).toUpper();
     QFile file(QStringLiteral(":/forms/") + resource);
     if (!file.open(QIODevice::ReadOnly))
         throw EResNotFound(QStringLiteral("Resource %1 not found").arg(QString::fromLatin1(formClass().className())));
-    ReadDescription(file.readAll(), resource);
+    readDescription(file.readAll(), resource);
 }
 
-void TForm::ReadDescription(const QByteArray &json, const QString &source)
+void TForm::readDescription(const QByteArray &json, const QString &source)
 {
     FormReader reader(*this, formClass(), source);
     reader.read(json);
-    ScaleAtLoad();
+    scaleAtLoad();
     reader.finishLoading();
-    DoCreate();
+    doCreate();
 }
 
-void TForm::ScaleAtLoad()
+void TForm::scaleAtLoad()
 {
     const int ppi = Screen::pixelsPerInch();
     if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch)
@@ -257,19 +257,19 @@ void TForm::ScaleAtLoad()
     if (h == m_textHeight)
         return;
     for (TControl *c : controls())
-        c->ChangeScale(h, m_textHeight);
+        c->changeScale(h, m_textHeight);
 }
 
-void TForm::Loaded()
+void TForm::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     applyTabChain();
     if (TWinControl *first = firstTabStop())
         first->setFocus();
     updateScrollRange();
 }
 
-void TForm::DoCreate()
+void TForm::doCreate()
 {
     if (!m_onCreate)
         return;
@@ -316,22 +316,22 @@ void TForm::makePutOffWidgetsOfAllControls()
 
 // A window shown normally or maximised is activated, so that the keyboard reaches it even
 // where no window manager activates new windows.
-void TForm::Show()
+void TForm::show()
 {
     m_window->show();
     m_window->activateWindow();
 }
 
-void TForm::ShowMaximized()
+void TForm::showMaximized()
 {
     m_window->showMaximized();
     m_window->activateWindow();
 }
 
-void TForm::ShowMinimizedWithoutActivation()
+void TForm::showMinimizedWithoutActivation()
 {
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->showMinimized();
 }
 
-void TForm::Close() { m_window->close(); }
+void TForm::close() { m_window->close(); }

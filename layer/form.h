@@ -42,9 +42,9 @@ public:
     // reads every component, resolves references, binds the fields, scales, lets every
     // component finish loading, then runs OnCreate. An error in OnCreate is reported by the
     // host and does not stop the form.
-    void CreateFromDescription();
+    void createFromDescription();
     // Reads a description from `json`, as CreateFromDescription does with the resource.
-    void ReadDescription(const QByteArray &json, const QString &source);
+    void readDescription(const QByteArray &json, const QString &source);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
@@ -69,22 +69,22 @@ public:
     static int measureTextHeight(const TFont &font);
     static void setTextHeightProbeForTesting(std::function<int(const TFont &)> probe);
 
-    void Show();
-    void ShowMaximized();
-    void ShowMinimizedWithoutActivation();
-    void Close();
+    void show();
+    void showMaximized();
+    void showMinimizedWithoutActivation();
+    void close();
 
-    void Loaded() override;
+    void loaded() override;
 
 protected:
     // A component of the form that is destroyed early leaves no dangling field behind.
-    void Notification(TComponent *component, TOperation operation) override;
+    void notification(TComponent *component, TOperation operation) override;
 
 private:
     friend class FormWindow;
     friend class FormClientArea;
-    void DoCreate();
-    void ScaleAtLoad();
+    void doCreate();
+    void scaleAtLoad();
     void updateScrollRange();
     void clientChanged();
     // The bounds are the window's outer place and size: with a window manager its frame

@@ -200,8 +200,8 @@ public:
     void finishLoading()
     {
         for (TComponent *c : m_loaded)
-            c->Loaded();
-        m_root.Loaded();
+            c->loaded();
+        m_root.loaded();
     }
 
 private:
@@ -221,7 +221,7 @@ private:
         if (!name.isEmpty() && (name.compare(rootName(), Qt::CaseInsensitive) == 0 ||
                                 name.compare(m_root.name(), Qt::CaseInsensitive) == 0))
             return &m_root;
-        return m_root.FindComponent(name);
+        return m_root.findComponent(name);
     }
 
     // Runs `each` over the items of a list, with the item's index on the path.
@@ -275,7 +275,7 @@ private:
         // the owner's components must differ in name.
         QString unique = name;
         if (TComponent *owner = m_root.owner())
-            for (int i = 1; owner->FindComponent(unique) && owner->FindComponent(unique) != &m_root; ++i)
+            for (int i = 1; owner->findComponent(unique) && owner->findComponent(unique) != &m_root; ++i)
                 unique = QStringLiteral("%1_%2").arg(name).arg(i);
         if (const QString problem = m_root.nameError(unique); !problem.isEmpty())
             fail(problem);
@@ -393,7 +393,7 @@ private:
         const FormClass &cls = m_formClass;
         const QString form = QString::fromLatin1(cls.className());
         for (const FormClass::Field &field : cls.fields()) {
-            TComponent *c = m_root.FindComponent(field.name);
+            TComponent *c = m_root.findComponent(field.name);
             if (!c)
                 problems << QStringLiteral("Error reading %1: no component named \"%2\" for the field %3.%2")
                                 .arg(rootName(), field.name, form);

@@ -34,7 +34,7 @@ public:
     // finishLoading() the component is still loading, so this is how a test applies
     // properties in an order that a JSON object cannot keep.
     void setProperty(TComponent &component, const QString &name, const QJsonValue &value);
-    // Calls Loaded() on every component read, in reading order, the form last.
+    // Calls loaded() on every component read, in reading order, the form last.
     void finishLoading();
 
 private:

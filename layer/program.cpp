@@ -30,7 +30,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (...) {
             if (Application)
-                Application->HandleException(std::current_exception());
+                Application->handleException(std::current_exception());
             return false;
         }
     }
@@ -83,7 +83,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 [[noreturn]] void onTerminate()
 {
     if (std::exception_ptr error = std::current_exception()) {
-        const QString module = Application ? Application->ExeName() : QString::fromLocal8Bit(s_programName);
+        const QString module = Application ? Application->exeName() : QString::fromLocal8Bit(s_programName);
         TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module),
                                       MessageBoxRequest::Icon::Stop});
     } else {

@@ -353,7 +353,7 @@ void tst_Abuse::hugePaste()
     QWidget *field = nullptr;
     std::function<QString()> text;
     std::function<void()> clear;
-    TComponent *component = form->FindComponent(control);
+    TComponent *component = form->findComponent(control);
     if (auto *memo = dynamic_cast<TMemo *>(component)) {
         field = memo->textEdit()->viewport();
         text = [memo] { return memo->lines().join(QLatin1Char('\n')); };

@@ -189,8 +189,8 @@ void tst_Application::errorRemembersWhereItWasRaised()
 
 void tst_Application::handledErrorGoesToABoxCaptionedWithTheTitle()
 {
-    Application->HandleException(std::make_exception_ptr(Exception(QStringLiteral("Disk full"))));
-    Application->HandleException(std::make_exception_ptr(std::runtime_error("Printer off!")));
+    Application->handleException(std::make_exception_ptr(Exception(QStringLiteral("Disk full"))));
+    Application->handleException(std::make_exception_ptr(std::runtime_error("Printer off!")));
     QCOMPARE(int(LayerTest::shownBoxes().size()), 2);
     QCOMPARE(LayerTest::shownBoxes()[0].caption, QStringLiteral("Project1"));
     QCOMPARE(LayerTest::shownBoxes()[0].text, QStringLiteral("Disk full."));
@@ -218,7 +218,7 @@ void tst_Application::failingCreationHandler()
     QVERIFY(form);
     QCOMPARE(form->handlerCalls, 1);
     QCOMPARE(int(LayerTest::shownBoxes().size()), 1);
-    QCOMPARE(LayerTest::shownBoxes()[0].caption, Application->Title());
+    QCOMPARE(LayerTest::shownBoxes()[0].caption, Application->title());
     QCOMPARE(LayerTest::shownBoxes()[0].text, text);
     QCOMPARE(LayerTest::shownBoxes()[0].icon, MessageBoxRequest::Icon::Stop);
     // The form is complete all the same: every component read, loaded and in place.
@@ -227,9 +227,9 @@ void tst_Application::failingCreationHandler()
     QVERIFY(!form->isLoading());
     for (int i = 0; i < form->componentCount(); ++i)
         QVERIFY2(!form->component(i)->isLoading(), qPrintable(form->component(i)->name()));
-    auto *pages = dynamic_cast<TPageControl *>(form->FindComponent(QStringLiteral("PageControl1")));
+    auto *pages = dynamic_cast<TPageControl *>(form->findComponent(QStringLiteral("PageControl1")));
     QVERIFY(pages);
-    QCOMPARE(pages->activePage(), form->FindComponent(QStringLiteral("TabSheet2")));
+    QCOMPARE(pages->activePage(), form->findComponent(QStringLiteral("TabSheet2")));
     QVERIFY(!form->widget()->isVisible());
 }
 
@@ -309,7 +309,7 @@ void tst_Application::runShowsTheMainFormAndDestroysTheFormsAtTheEnd()
     TForm1 *form = Form1;
     QTimer::singleShot(0, form->widget(), [&] {
         shownWhileRunning = form->widget()->isVisible();
-        form->Close();
+        form->close();
     });
     Application->Run();
     QVERIFY(shownWhileRunning);

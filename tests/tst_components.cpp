@@ -45,7 +45,7 @@ public:
     std::vector<Note> &notes;
 
 protected:
-    void Notification(TComponent *component, TOperation operation) override { notes.emplace_back(operation, component); }
+    void notification(TComponent *component, TOperation operation) override { notes.emplace_back(operation, component); }
 
 private:
     std::vector<Note> m_own;
@@ -97,7 +97,7 @@ void tst_Components::componentDestroyedEarlyLeavesItsOwner()
     QCOMPARE(owner->componentCount(), 2);
     QCOMPARE(owner->component(0), a);
     QCOMPARE(owner->component(1), c);
-    QVERIFY(!owner->FindComponent(QStringLiteral("B")));
+    QVERIFY(!owner->findComponent(QStringLiteral("B")));
     delete owner;
     QCOMPARE(destructionLog(), QStringList({"B", "C", "A"}));
 }
@@ -130,10 +130,10 @@ void tst_Components::freeNotification()
     auto *target = new TComponent(&owner);
     auto *other = new TComponent(&owner);
     auto *dropped = new TComponent(&owner);
-    watcher->FreeNotification(target);
-    watcher->FreeNotification(target);
-    watcher->FreeNotification(dropped);
-    watcher->RemoveFreeNotification(dropped);
+    watcher->freeNotification(target);
+    watcher->freeNotification(target);
+    watcher->freeNotification(dropped);
+    watcher->removeFreeNotification(dropped);
     delete other;
     delete dropped;
     QVERIFY(watcher->notes.empty());
@@ -145,7 +145,7 @@ void tst_Components::freeNotification()
     std::vector<Note> log;
     new TListener(owner2, &log);
     auto *target2 = new TComponent(owner2);
-    static_cast<TListener *>(owner2->component(0))->FreeNotification(target2);
+    static_cast<TListener *>(owner2->component(0))->freeNotification(target2);
     delete owner2;
     QVERIFY(log == std::vector<Note>({{TOperation::opRemove, target2}}));
 }
@@ -155,9 +155,9 @@ void tst_Components::freeNotificationWhenTheWatcherGoesFirst()
     auto *target = new TComponent(nullptr);
     auto *gone = new TListener(nullptr);
     auto *stays = new TListener(nullptr);
-    gone->FreeNotification(target);
-    stays->FreeNotification(target);
-    target->FreeNotification(gone);
+    gone->freeNotification(target);
+    stays->freeNotification(target);
+    target->freeNotification(gone);
     delete gone;
     // The target no longer tells the watcher that went; the one that stays is still told.
     delete target;
@@ -190,7 +190,7 @@ void tst_Components::findComponent()
     edit1->setName(QStringLiteral("Edit1"));
     (new TComponent(&owner))->setName(QStringLiteral("Edit10"));
     (new TComponent(edit1))->setName(QStringLiteral("Label1"));
-    TComponent *c = owner.FindComponent(name);
+    TComponent *c = owner.findComponent(name);
     QCOMPARE(c ? c->name() : QString(), found);
 }
 
@@ -267,7 +267,7 @@ void tst_Components::mainFormCreatedAndDestroyedRepeatedly()
         QCOMPARE(form->owner(), Application);
         QCOMPARE(form->componentCount(), 33);
         QCOMPARE(Application->componentCount(), before + 1);
-        QCOMPARE(form->FindComponent(QStringLiteral("treeview1")), form->TreeView1);
+        QCOMPARE(form->findComponent(QStringLiteral("treeview1")), form->TreeView1);
     }
     QCOMPARE(Application->componentCount(), before);
 }
@@ -294,7 +294,7 @@ void tst_Components::mainFormWithComponentsDestroyedEarly()
     delete form->GroupBox1;
     delete form->Edit2;
     QCOMPARE(form->componentCount(), 31);
-    QVERIFY(!form->FindComponent(QStringLiteral("Edit2")));
+    QVERIFY(!form->findComponent(QStringLiteral("Edit2")));
     QCOMPARE(radio->parent(), nullptr);
     // The spinner forgets its edit and keeps working without it.
     QCOMPARE(upDown->associate(), nullptr);

@@ -112,7 +112,7 @@ void tst_EnterprisePage::labels()
     QFETCH(QString, caption);
     QFETCH(QPoint, place);
     MainFormPtr form = showMainForm();
-    auto *label = dynamic_cast<TLabel *>(form->FindComponent(name));
+    auto *label = dynamic_cast<TLabel *>(form->findComponent(name));
     QVERIFY(label);
     QCOMPARE(label->parent(), form->TabSheet2);
     QCOMPARE(label->caption(), caption);

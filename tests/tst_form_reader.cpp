@@ -1,5 +1,5 @@
 // The description reader: what a broken description is told, that the order of properties
-// does not change what is loaded, and the order of fix-ups, Loaded() and the creation handler.
+// does not change what is loaded, and the order of fix-ups, loaded() and the creation handler.
 #include "layer_test.h"
 #include "main_form.h"
 
@@ -51,7 +51,7 @@ QStringList &events()
     return log;
 }
 
-// Records when its properties are set, its reference resolved and Loaded() run.
+// Records when its properties are set, its reference resolved and loaded() run.
 class TProbe : public TComponent {
     LAYER_CLASS(TProbe, TComponent)
 public:
@@ -68,9 +68,9 @@ public:
         events() << name() + ".Partner -> " + partner->name();
     }
     TProbe *partner() const { return m_partner; }
-    void Loaded() override
+    void loaded() override
     {
-        TComponent::Loaded();
+        TComponent::loaded();
         events() << name() + ".Loaded" + (m_partner && m_partner->isLoading() ? " (partner still loading)" : "");
     }
 
@@ -93,10 +93,10 @@ public:
                                                .handler("FormCreate", &TOrderForm::FormCreate);
         return published;
     }
-    void Loaded() override
+    void loaded() override
     {
         events() << name() + ".Loaded";
-        TForm::Loaded();
+        TForm::loaded();
     }
     void FormCreate(TObject *sender)
     {
@@ -139,16 +139,16 @@ void tst_FormReader::initTestCase()
 void tst_FormReader::readsFieldsHandlerAndReferences()
 {
     TTestForm form;
-    form.ReadDescription(testForm("{'class': 'TUpDown', 'name': 'UpDown1', 'properties': {'Associate': 'Edit1'}}, " +
+    form.readDescription(testForm("{'class': 'TUpDown', 'name': 'UpDown1', 'properties': {'Associate': 'Edit1'}}, " +
                                       edit1 + ", {'class': 'TImageList', 'name': 'ImageList1'}",
                                   "'Caption': 'Карточка', 'OnCreate': 'FormCreate'"),
                          QStringLiteral("TTESTFORM"));
     QCOMPARE(form.name(), QStringLiteral("Form1"));
     QCOMPARE(form.caption(), QStringLiteral("Карточка"));
     QVERIFY(form.Edit1);
-    QCOMPARE(form.Edit1, form.FindComponent(QStringLiteral("Edit1")));
+    QCOMPARE(form.Edit1, form.findComponent(QStringLiteral("Edit1")));
     // The reference names a component that comes after it in the description.
-    auto *upDown = dynamic_cast<TUpDown *>(form.FindComponent(QStringLiteral("UpDown1")));
+    auto *upDown = dynamic_cast<TUpDown *>(form.findComponent(QStringLiteral("UpDown1")));
     QVERIFY(upDown);
     QCOMPARE(upDown->associate(), form.Edit1);
     QCOMPARE(form.createCalls, 1);
@@ -374,7 +374,7 @@ void tst_FormReader::brokenDescription()
     QFETCH(QString, message);
     TTestForm form;
     try {
-        form.ReadDescription(description, QStringLiteral("TTESTFORM"));
+        form.readDescription(description, QStringLiteral("TTESTFORM"));
     } catch (const EReadError &e) {
         QCOMPARE(QString::fromLatin1(e.className()), errorClass);
         QCOMPARE(e.message(), message);
@@ -449,7 +449,7 @@ void tst_FormReader::propertyOrderDoesNotMatter()
         TTestForm form;
         FormReader reader(form, form.formClass(), QStringLiteral("TTESTFORM"));
         reader.read(testForm(edit1 + ", " + json(component)));
-        TComponent *target = form.FindComponent(QStringLiteral("Control1"));
+        TComponent *target = form.findComponent(QStringLiteral("Control1"));
         QVERIFY(target);
         for (int i : order)
             reader.setProperty(*target, props[i].toArray()[0].toString(), props[i].toArray()[1]);
@@ -464,7 +464,7 @@ void tst_FormReader::fixupsThenLoadedThenCreate()
     events().clear();
     TOrderForm form(nullptr);
     // Each probe refers to the other, so one reference points ahead in the description.
-    form.ReadDescription(json("{'class': 'TOrderForm', 'name': 'Form1', 'properties': {'OnCreate': 'FormCreate'},"
+    form.readDescription(json("{'class': 'TOrderForm', 'name': 'Form1', 'properties': {'OnCreate': 'FormCreate'},"
                               " 'children': ["
                               "  {'class': 'TProbe', 'name': 'Probe1', 'properties': {'Partner': 'Probe2', 'Tag': 'a'}},"
                               "  {'class': 'TProbe', 'name': 'Probe2', 'properties': {'Partner': 'Probe1', 'Tag': 'b'}}"
@@ -487,13 +487,13 @@ void tst_FormReader::secondFormOfAClassGetsItsOwnName()
     auto *second = new TTestForm(&owner);
     const QByteArray description =
         testForm(edit1 + ", {'class': 'TUpDown', 'name': 'UpDown1', 'properties': {'Associate': 'Edit1'}}");
-    first->ReadDescription(description, QStringLiteral("TTESTFORM"));
-    second->ReadDescription(description, QStringLiteral("TTESTFORM"));
+    first->readDescription(description, QStringLiteral("TTESTFORM"));
+    second->readDescription(description, QStringLiteral("TTESTFORM"));
     QCOMPARE(first->name(), QStringLiteral("Form1"));
     QCOMPARE(second->name(), QStringLiteral("Form1_1"));
-    QCOMPARE(owner.FindComponent(QStringLiteral("Form1")), first);
+    QCOMPARE(owner.findComponent(QStringLiteral("Form1")), first);
     // Each form's references stay within the form.
-    auto *upDown = dynamic_cast<TUpDown *>(second->FindComponent(QStringLiteral("UpDown1")));
+    auto *upDown = dynamic_cast<TUpDown *>(second->findComponent(QStringLiteral("UpDown1")));
     QVERIFY(upDown);
     QCOMPARE(upDown->associate(), second->Edit1);
     QVERIFY(second->Edit1 != first->Edit1);

@@ -152,7 +152,7 @@ void tst_MainForm::controlPlaces()
     QFETCH(QString, name);
     QFETCH(QRect, bounds);
     MainFormPtr form = showMainForm();
-    auto *control = dynamic_cast<TControl *>(form->FindComponent(name));
+    auto *control = dynamic_cast<TControl *>(form->findComponent(name));
     QVERIFY(control);
     QCOMPARE(control->boundsRect(), bounds);
     QCOMPARE(control->widget()->geometry(), bounds);
@@ -543,7 +543,7 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
 
     switch (need) {
     case Need::PageShown:
-        form->Show();
+        form->show();
         form->PageControl1->setActivePage(form->TabSheet1);
         break;
     case Need::WidgetAsked:
@@ -553,7 +553,7 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
         form->RadioButton1->setChecked(true);
         break;
     case Need::WindowDrawn:
-        form->Show();
+        form->show();
         break;
     }
     for (TControl *c : person)

@@ -99,7 +99,7 @@ QString focusedName(TForm1 &form)
 
 TWinControl *control(TForm1 &form, const QString &name)
 {
-    auto *c = dynamic_cast<TWinControl *>(form.FindComponent(name));
+    auto *c = dynamic_cast<TWinControl *>(form.findComponent(name));
     if (!c)
         qFatal("no windowed control named %s", qPrintable(name));
     return c;
@@ -172,7 +172,7 @@ void tst_PersonPage::startState()
     QFETCH(QString, name);
     QFETCH(QString, state);
     MainFormPtr form = show();
-    QCOMPARE(stateOf(form->FindComponent(name)), state);
+    QCOMPARE(stateOf(form->findComponent(name)), state);
 }
 
 void tst_PersonPage::settings_data()
@@ -200,7 +200,7 @@ void tst_PersonPage::settings()
     QFETCH(QString, name);
     QFETCH(QString, settings);
     MainFormPtr form = show();
-    QCOMPARE(settingsOf(form->FindComponent(name)), settings);
+    QCOMPARE(settingsOf(form->findComponent(name)), settings);
 }
 
 void tst_PersonPage::labels_data()
@@ -227,7 +227,7 @@ void tst_PersonPage::labels()
     QFETCH(QPoint, place);
     QFETCH(int, pixels);
     MainFormPtr form = show();
-    auto *label = dynamic_cast<TLabel *>(form->FindComponent(name));
+    auto *label = dynamic_cast<TLabel *>(form->findComponent(name));
     QVERIFY(label);
     auto *q = qobject_cast<QLabel *>(label->widget());
     QCOMPARE(label->caption(), caption);
@@ -664,7 +664,7 @@ void tst_PersonPage::arrowKeysStayInTheirControls()
     control(*form, name)->setFocus();
     PersonPage::key(Qt::Key(key));
     QCOMPARE(focusedName(*form), name);
-    QCOMPARE(stateOf(form->FindComponent(name)), state);
+    QCOMPARE(stateOf(form->findComponent(name)), state);
     if (name == "Edit1")
         QCOMPARE(form->Edit1->lineEdit()->cursorPosition(), 5); // from the end of the selection, one back
 }
@@ -724,7 +724,7 @@ void tst_PersonPage::valuesKeptAcrossPageSwitches()
 
     QStringList entered;
     for (const QString &name : personControls)
-        entered << name + ": " + stateOf(form->FindComponent(name));
+        entered << name + ": " + stateOf(form->findComponent(name));
     const QStringList expected = {
         "Edit1: text=Иванов Иван Иванович", "ComboBox1: text=среднее item=2", "Edit2: text=1979",
         "UpDown1: position=1979", "ComboBox2: text=Хирург item=-1", "Edit3: text=+7 495 123-45-67",
@@ -736,7 +736,7 @@ void tst_PersonPage::valuesKeptAcrossPageSwitches()
         key(Qt::Key_Tab, Qt::ControlModifier); // to the enterprise page and back
         QStringList now;
         for (const QString &name : personControls)
-            now << name + ": " + stateOf(form->FindComponent(name));
+            now << name + ": " + stateOf(form->findComponent(name));
         QCOMPARE(now, expected);
     }
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);

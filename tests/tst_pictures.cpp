@@ -246,7 +246,7 @@ void tst_Pictures::brokenPicture()
     QFETCH(QString, message);
     auto form = std::make_unique<TForm>(nullptr);
     try {
-        form->ReadDescription(fixtureWithPictures({"flask", picture}), QStringLiteral("FIXTURE"));
+        form->readDescription(fixtureWithPictures({"flask", picture}), QStringLiteral("FIXTURE"));
         QFAIL("the description was read");
     } catch (const EReadError &e) {
         // The reader's own words follow where it could not read the file.

@@ -63,7 +63,7 @@ bool decidedByTheWindow(const TComponent *component, const QString &property)
 void addRows(const TForm &form, const QJsonObject &component)
 {
     const QString name = component.value(QStringLiteral("name")).toString();
-    const TComponent *target = name == form.name() ? &form : form.FindComponent(name);
+    const TComponent *target = name == form.name() ? &form : form.findComponent(name);
     const QJsonObject properties = component.value(QStringLiteral("properties")).toObject();
     for (auto it = properties.begin(); it != properties.end(); ++it)
         if (!decidedByTheWindow(target, it.key()))
@@ -102,7 +102,7 @@ void tst_ReadBack::everyDescribedPropertyReadsBack()
     QFETCH(QString, component);
     QFETCH(QString, property);
     QFETCH(QByteArray, described);
-    TComponent *target = component == m_form->name() ? m_form.get() : m_form->FindComponent(component);
+    TComponent *target = component == m_form->name() ? m_form.get() : m_form->findComponent(component);
     QVERIFY2(target, qPrintable(component));
     const PropertyInfo *info = target->properties().find(property);
     QVERIFY2(info, qPrintable(property));

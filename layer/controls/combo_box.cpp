@@ -265,9 +265,9 @@ void TComboBox::setDropDownCount(int count)
         m_combo->setMaxVisibleItems(m_dropDownCount);
 }
 
-void TComboBox::Loaded()
+void TComboBox::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     if (!widgetPutOff())
         widgetReady();
 }

@@ -30,7 +30,7 @@ public:
     TComboBoxStyle style() const { return m_style; }
     void setStyle(TComboBoxStyle style) { m_style = style; }
     QComboBox *comboBox() const;
-    void Loaded() override;
+    void loaded() override;
 
     // What typing one character does to a field showing `text` with `selectionStart` and
     // `selectionLength` selected (length 0: no selection), given the list `items`.

@@ -63,9 +63,9 @@ void TEdit::setReadOnly(bool readOnly)
         m_edit->setReadOnly(readOnly);
 }
 
-void TEdit::Loaded()
+void TEdit::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     if (widgetPutOff())
         setBoundsPending();
     else

@@ -19,7 +19,7 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; }
     QLineEdit *lineEdit() const;
-    void Loaded() override;
+    void loaded() override;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }

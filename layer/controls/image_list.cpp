@@ -60,9 +60,9 @@ QPixmap TImageList::picture(int index) const
     return m_images[std::size_t(index)];
 }
 
-void TImageList::Loaded()
+void TImageList::loaded()
 {
-    TComponent::Loaded();
+    TComponent::loaded();
     m_images.clear();
     const QString owner = this->owner() ? this->owner()->name() + QLatin1Char('.') : QString();
     for (qsizetype i = 0; i < m_names.size(); ++i) {

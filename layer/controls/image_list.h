@@ -26,7 +26,7 @@ public:
     QPixmap picture(int index) const;
 
     // Loads and checks every picture; a missing or ill-formed one is an error naming it.
-    void Loaded() override;
+    void loaded() override;
 
 private:
     int m_width = 16, m_height = 16;

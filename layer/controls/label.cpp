@@ -39,17 +39,17 @@ void TLabel::setTransparent(bool v)
 
 void TLabel::setFocusControl(TWinControl *control)
 {
-    RemoveFreeNotification(m_focusControl);
+    removeFreeNotification(m_focusControl);
     m_focusControl = control;
     if (m_focusControl)
-        FreeNotification(m_focusControl);
+        freeNotification(m_focusControl);
     if (!isLoading())
         nameFocusControl();
 }
 
-void TLabel::Notification(TComponent *component, TOperation operation)
+void TLabel::notification(TComponent *component, TOperation operation)
 {
-    TGraphicControl::Notification(component, operation);
+    TGraphicControl::notification(component, operation);
     if (operation == TOperation::opRemove && component == m_focusControl)
         m_focusControl = nullptr;
 }
@@ -73,10 +73,10 @@ void TLabel::setCaption(const QString &caption)
     if (!isLoading())
         nameFocusControl();
     if (!isLoading())
-        AdjustBounds();
+        adjustBounds();
 }
 
-void TLabel::AdjustBounds()
+void TLabel::adjustBounds()
 {
     clearBoundsPending();
     if (!m_autoSize)
@@ -86,9 +86,9 @@ void TLabel::AdjustBounds()
     setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
 }
 
-void TLabel::Loaded()
+void TLabel::loaded()
 {
-    TGraphicControl::Loaded();
+    TGraphicControl::loaded();
     if (widgetPutOff())
         setBoundsPending(); // measured when asked for, or when the widget is made
     else
@@ -97,6 +97,6 @@ void TLabel::Loaded()
 
 void TLabel::widgetReady()
 {
-    AdjustBounds();
+    adjustBounds();
     nameFocusControl();
 }

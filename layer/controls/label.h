@@ -19,15 +19,15 @@ public:
     // The control that the label names; a screen reader reads the caption as its name.
     TWinControl *focusControl() const { return m_focusControl; }
     void setFocusControl(TWinControl *control);
-    void Loaded() override;
+    void loaded() override;
     // Sizes the label to its caption in its font, keeping the left edge.
-    void AdjustBounds();
+    void adjustBounds();
 
 protected:
-    void Notification(TComponent *component, TOperation operation) override;
+    void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
     void widgetReady() override;
-    void measureBounds() override { AdjustBounds(); }
+    void measureBounds() override { adjustBounds(); }
 
 private:
     // Gives the focus control the caption as its accessible name.

@@ -202,7 +202,7 @@ void TPageControl::insertControl(TControl *child)
     auto *page = static_cast<TTabSheet *>(child);
     m_pages.push_back(page);
     // A tab measures its caption, the window's first use of a font; while the description
-    // is read, the tabs wait for Loaded, so that building the controls overlaps the reading
+    // is read, the tabs wait for loaded(), so that building the controls overlaps the reading
     // of the system's font list.
     if (!isLoading())
         addTab(page);
@@ -247,7 +247,7 @@ void TPageControl::setActivePage(TTabSheet *page)
         m_tabs->setCurrentWidget(page->widget());
 }
 
-void TPageControl::SelectNextPage(bool forward)
+void TPageControl::selectNextPage(bool forward)
 {
     const int n = pageCount();
     if (n == 0)
@@ -276,12 +276,12 @@ void TPageControl::pageChanged(int index)
         m_tabs->tabBar()->setFocus(Qt::TabFocusReason);
 }
 
-void TPageControl::Loaded()
+void TPageControl::loaded()
 {
     for (TTabSheet *page : m_pages)
         if (m_tabs->indexOf(page->widget()) < 0)
             addTab(page);
-    TWinControl::Loaded();
+    TWinControl::loaded();
     m_tabs->tabBar()->setFocusPolicy(tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     if (m_activePage)
         m_tabs->setCurrentWidget(m_activePage->widget());

@@ -16,10 +16,10 @@ public:
     TTabSheet *activePage() const;
     void setActivePage(TTabSheet *page);
     // Shows the next (or previous) page, as Ctrl+Tab (Ctrl+Shift+Tab) does.
-    void SelectNextPage(bool forward);
+    void selectNextPage(bool forward);
     bool acceptsControl(const TControl &child) const override;
     QTabWidget *tabWidget() const { return m_tabs; }
-    void Loaded() override;
+    void loaded() override;
     void updateTab(TTabSheet *page);
 
 protected:

@@ -173,7 +173,7 @@ bool TStatusBar::sizeGripVisible() const
     return sizeable && corner == QPoint(window->width(), window->height());
 }
 
-void TStatusBar::ChangeScale(int m, int d)
+void TStatusBar::changeScale(int m, int d)
 {
     // The bar keeps its height and its system font.
     const QRect r = boundsRect();
@@ -181,9 +181,9 @@ void TStatusBar::ChangeScale(int m, int d)
     setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 
-void TStatusBar::Loaded()
+void TStatusBar::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     if (m_useSystemFont)
         m_bar->setFont(QApplication::font());
     m_bar->updateGrip();

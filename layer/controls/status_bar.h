@@ -60,8 +60,8 @@ public:
     // Whether the size grip shows: the window is sizeable and the bar reaches its corner.
     bool sizeGripVisible() const;
 
-    void ChangeScale(int m, int d) override;
-    void Loaded() override;
+    void changeScale(int m, int d) override;
+    void loaded() override;
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }

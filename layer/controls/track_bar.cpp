@@ -260,9 +260,9 @@ void TTrackBar::setPosition(int v)
         slider()->setValue(v);
 }
 
-void TTrackBar::Loaded()
+void TTrackBar::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     if (!widgetPutOff())
         widgetReady();
 }

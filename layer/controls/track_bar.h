@@ -40,7 +40,7 @@ public:
     TTickStyle tickStyle() const { return m_tickStyle; }
     void setTickStyle(TTickStyle v) { m_tickStyle = v; }
     QSlider *slider() const;
-    void Loaded() override;
+    void loaded() override;
 
 protected:
     QWidget *createWidget() override;

@@ -287,17 +287,17 @@ TTreeNode *TTreeView::selected() const
 void TTreeView::setImages(TImageList *images)
 {
     // The picture list is destroyed before the tree (it comes later in the description).
-    RemoveFreeNotification(m_images);
+    removeFreeNotification(m_images);
     m_images = images;
     if (m_images)
-        FreeNotification(m_images);
+        freeNotification(m_images);
     m_tree->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
     m_tree->viewport()->update();
 }
 
-void TTreeView::Notification(TComponent *component, TOperation operation)
+void TTreeView::notification(TComponent *component, TOperation operation)
 {
-    TWinControl::Notification(component, operation);
+    TWinControl::notification(component, operation);
     if (operation == TOperation::opRemove && component == m_images)
         m_images = nullptr;
 }
@@ -336,9 +336,9 @@ void TTreeView::FullExpand()
             node->setExpanded(true);
 }
 
-void TTreeView::Loaded()
+void TTreeView::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     applyColor();
     setHideSelection(m_hideSelection);
     // The first node is selected from the start.

@@ -81,10 +81,10 @@ public:
     // Expands every node, each top-level node and then its descendants depth first.
     void FullExpand();
     QTreeWidget *treeWidget() const;
-    void Loaded() override;
+    void loaded() override;
 
 protected:
-    void Notification(TComponent *component, TOperation operation) override;
+    void notification(TComponent *component, TOperation operation) override;
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
 
 private:

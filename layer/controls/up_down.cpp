@@ -215,11 +215,11 @@ void TUpDown::setAssociate(TEdit *edit)
         m_associate->widget()->removeEventFilter(m_keyFilter);
     delete m_keyFilter;
     m_keyFilter = nullptr;
-    RemoveFreeNotification(m_associate);
+    removeFreeNotification(m_associate);
     m_associate = edit;
     if (m_associate) {
         // The edit may be destroyed first (its owner goes in reverse order of creation).
-        FreeNotification(m_associate);
+        freeNotification(m_associate);
         m_keyFilter = new ArrowKeys(*this, nullptr);
         if (!isLoading()) {
             widgetReady();
@@ -234,9 +234,9 @@ void TUpDown::widgetReady()
         m_associate->widget()->installEventFilter(m_keyFilter);
 }
 
-void TUpDown::Notification(TComponent *component, TOperation operation)
+void TUpDown::notification(TComponent *component, TOperation operation)
 {
-    TWinControl::Notification(component, operation);
+    TWinControl::notification(component, operation);
     // The edit is gone, and its widget with the filter on it: only forget them.
     if (operation == TOperation::opRemove && component == m_associate) {
         m_associate = nullptr;
@@ -285,9 +285,9 @@ void TUpDown::writeAssociate()
     positionChanged();
 }
 
-void TUpDown::Loaded()
+void TUpDown::loaded()
 {
-    TWinControl::Loaded();
+    TWinControl::loaded();
     m_position = Range::between(m_min, m_max).clamp(m_position);
     // The keys in the edit step the spinner even while the spinner's own widget waits.
     if (!widgetPutOff() || (m_associate && m_associate->hasWidget()))

@@ -35,11 +35,11 @@ public:
 
     // One step up (+1) or down (-1), as a click on an arrow does.
     void step(int direction);
-    void Loaded() override;
+    void loaded() override;
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
-    void Notification(TComponent *component, TOperation operation) override;
+    void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
     // Puts the arrow-key filter on the edit.
     void widgetReady() override;

@@ -21,7 +21,7 @@ MainFormPtr createMainForm()
 MainFormPtr showMainForm()
 {
     MainFormPtr form = createMainForm();
-    form->Show();
+    form->show();
     QWidget *window = form->widget();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
