@@ -6,6 +6,8 @@
 #   bench/run.sh [--runs N] [--warmup N] [--verbose]      (default 15 runs each)
 #   BENCH_NO_SESSION_BUS=1 bench/run.sh ...               (no session bus)
 #   BENCH_BASELINE=other/build/Project1 bench/run.sh ...   (this build against another)
+#   BENCH_LANG=ru_RU.UTF-8 bench/run.sh ...               (both under that locale; C.UTF-8
+#                                                          if unset: Qt's texts untranslated)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -40,8 +42,9 @@ else
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$busfile")
 fi
 
-# Both programs see the same environment: the xcb platform, no scaling, one locale.
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-export QT_ENABLE_HIGHDPI_SCALING=0 LANG=C.UTF-8
+# Both programs see the same environment: the xcb platform, no scaling, one locale, given by
+# LANG alone as a desktop session gives it.
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS LC_ALL LC_MESSAGES LANGUAGE
+export QT_ENABLE_HIGHDPI_SCALING=0 LANG=${BENCH_LANG:-C.UTF-8}
 
 "$build/bench/startup_probe" "$@" "${BENCH_PROGRAM:-$build/Project1}" "${BENCH_BASELINE:-$build/bench/bench_baseline}"

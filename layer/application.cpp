@@ -5,11 +5,13 @@
 #include "class_registry.h"
 #include "exceptions.h"
 #include "graphics.h"
+#include "qt_texts.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QLocale>
 #include <QPixmap>
 #include <QMessageBox>
 #include <QStyle>
@@ -181,4 +183,6 @@ void setUpLayer()
     QApplication::setFont(systemFont.toQFont());
     registerStandardControls();
     Accessibility::install();
+    // Qt's own texts in the language the desktop asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    QtTexts::install(QLocale::system().uiLanguages());
 }

@@ -122,5 +122,6 @@ private:
 extern constinit ApplicationHandle Application;
 
 // Sets up Qt the way the layer needs it (style, palette, fonts, no scaling of its own, the
-// classes of the layer); called before any form is created.
+// classes of the layer, Qt's own texts in the desktop's language); called before any form
+// is created.
 void setUpLayer();

@@ -34,6 +34,8 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(m_environment);
+    for (const QString &name : m_unset)
+        env.remove(name);
     // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     // Without a session bus, libdbus launches one by forking from a thread of Qt's. Under the

@@ -20,6 +20,8 @@ public:
     bool start(const QString &executable, const QStringList &arguments, const QString &display);
     // A variable of the program's environment on top of the test's, for the next start().
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // A variable of the test's environment that the program is not to have.
+    void unsetEnvironment(const QString &name) { m_unset << name; }
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
@@ -43,6 +45,7 @@ public:
 private:
     QProcess m_process;
     QProcessEnvironment m_environment;
+    QStringList m_unset;
     QTemporaryDir m_runtimeDir;
     QByteArray m_stderr;
 };

@@ -41,6 +41,7 @@ void XServer::stop()
     if (m_connection) {
         xcb_disconnect(m_connection);
         m_connection = nullptr;
+        m_selectionWindow = 0;
     }
     for (QProcess *p : {&m_windowManager, &m_xvfb}) {
         if (p->state() == QProcess::NotRunning)
@@ -394,13 +395,109 @@ bool XServer::ping(xcb_window_t window, int timeoutMs)
     return waitFor([&] { return m_lastPingAnswered >= stamp; }, timeoutMs);
 }
 
+bool XServer::setKeyboardLayouts(const QString &layouts, const QString &options)
+{
+    const QString setxkbmap = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+    if (setxkbmap.isEmpty()) {
+        m_error = QStringLiteral("setxkbmap is not installed (apt-get install x11-xkb-utils)");
+        return false;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // An empty -option first clears the options there were.
+    process.start(setxkbmap, {QStringLiteral("-display"), m_display, QStringLiteral("-layout"), layouts,
+                              QStringLiteral("-option"), QString(), QStringLiteral("-option"), options});
+    if (!process.waitForFinished(kWindowTimeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        m_error = QStringLiteral("setxkbmap -layout %1 failed: %2").arg(layouts, QString::fromLocal8Bit(process.readAll()));
+        return false;
+    }
+    return true;
+}
+
+xcb_window_t XServer::selectionWindow()
+{
+    if (!m_selectionWindow) {
+        m_selectionWindow = xcb_generate_id(m_connection);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_selectionWindow, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    return m_selectionWindow;
+}
+
+void XServer::offerClipboard(const QString &text)
+{
+    m_clipboardOffer = text;
+    xcb_set_selection_owner(m_connection, selectionWindow(), atom("CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+QString XServer::clipboardText(int timeoutMs)
+{
+    const xcb_atom_t clipboard = atom("CLIPBOARD");
+    auto owner = own(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, clipboard), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return {};
+    if (owner->owner == m_selectionWindow)
+        return m_clipboardOffer;
+    const xcb_atom_t property = atom("E2E_SELECTION");
+    m_selectionNotified = false;
+    xcb_convert_selection(m_connection, selectionWindow(), clipboard, atom("UTF8_STRING"), property, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    if (!waitFor([this] { return m_selectionNotified; }, timeoutMs) || m_selectionProperty == XCB_ATOM_NONE)
+        return {};
+    bool found = false;
+    const QByteArray text = this->property(m_selectionWindow, "E2E_SELECTION", &found);
+    xcb_delete_property(m_connection, m_selectionWindow, property);
+    xcb_flush(m_connection);
+    return found ? QString::fromUtf8(text) : QString();
+}
+
+// What an owner of CLIPBOARD answers: the targets it has, or the text as UTF8_STRING.
+void XServer::answerSelectionRequest(const xcb_selection_request_event_t &request)
+{
+    const xcb_atom_t targets = atom("TARGETS"), utf8 = atom("UTF8_STRING");
+    // An old client names no property: the target is the property then.
+    const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
+    bool answered = false;
+    if (request.owner == m_selectionWindow && request.selection == atom("CLIPBOARD")) {
+        if (request.target == targets) {
+            const xcb_atom_t offered[] = {targets, utf8};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+            answered = true;
+        } else if (request.target == utf8) {
+            const QByteArray text = m_clipboardOffer.toUtf8();
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
+                                quint32(text.size()), text.constData());
+            answered = true;
+            ++m_clipboardTextsGiven;
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+    xcb_flush(m_connection);
+}
+
 void XServer::processEvents()
 {
     while (xcb_generic_event_t *event = m_connection ? xcb_poll_for_event(m_connection) : nullptr) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const quint8 type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_REQUEST) {
+            answerSelectionRequest(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
+        } else if (type == XCB_SELECTION_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+            m_selectionProperty = notify->property;
+            m_selectionNotified = true;
+        } else if (type == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
             m_mappedNames << windowName(map->window);
-        } else if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m_ping != XCB_ATOM_NONE) {
+        } else if (type == XCB_CLIENT_MESSAGE && m_ping != XCB_ATOM_NONE) {
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
             if (message->window == m_root && message->type == m_wmProtocols && message->data.data32[0] == m_ping)
                 m_lastPingAnswered = std::max(m_lastPingAnswered, message->data.data32[1]);

@@ -95,6 +95,19 @@ public:
     bool sendKey(quint32 keysym, bool press);
     void sendButton(quint8 button, bool press);
     void movePointer(QPoint onScreen);
+    // The keyboard's layouts and options as setxkbmap sets them ("us,ru", "grp:caps_toggle"),
+    // for the programs started after it; false with error() if setxkbmap failed.
+    bool setKeyboardLayouts(const QString &layouts, const QString &options = {});
+
+    // CLIPBOARD owned by the test, as by another program: `text` is given to whoever pastes
+    // (answered in processEvents).
+    void offerClipboard(const QString &text);
+    // How many times the offered text was given to a program that pasted it.
+    int clipboardTextsGiven() const { return m_clipboardTextsGiven; }
+    // The text in CLIPBOARD, asked of its owner as a program that pastes asks; a null string
+    // when nobody owns it or its owner gave no text within `timeoutMs`.
+    QString clipboardText(int timeoutMs = 5000);
+
     // Asks the window's program whether it still answers (_NET_WM_PING); true once its
     // reply came, which also means it has handled every event sent to it before, false
     // after `timeoutMs`.
@@ -113,6 +126,9 @@ private:
     bool startOpenbox();
     xcb_window_t findIn(xcb_window_t parent, const QString &name);
     xcb_keycode_t keycode(quint32 keysym);
+    // The test's own window, unmapped, that owns and asks for selections.
+    xcb_window_t selectionWindow();
+    void answerSelectionRequest(const xcb_selection_request_event_t &request);
     // A WM_PROTOCOLS message to the window, as a window manager sends one.
     void sendProtocolMessage(xcb_window_t window, xcb_atom_t protocol, quint32 data1, quint32 data2 = 0);
     // A client message to the root, as a pager or taskbar asks the window manager.
@@ -130,4 +146,9 @@ private:
     xcb_atom_t m_ping = XCB_ATOM_NONE;
     quint32 m_pingsSent = 0;
     quint32 m_lastPingAnswered = 0;
+    xcb_window_t m_selectionWindow = 0;
+    QString m_clipboardOffer;
+    int m_clipboardTextsGiven = 0;
+    bool m_selectionNotified = false;
+    xcb_atom_t m_selectionProperty = XCB_ATOM_NONE;
 };
