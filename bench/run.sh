@@ -1,12 +1,12 @@
 #!/bin/bash
-# Start-up benchmark: builds the program, a baseline Qt window and the probe in build-bench
-# (the same CMake flags for all), starts its own Xvfb and session bus and runs the probe on
-# them, interleaved.
+# Start-up benchmark: builds the program, the two baseline Qt windows (one label; the whole
+# window written by hand) and the probe in build-bench (the same CMake flags for all), starts
+# its own Xvfb and session bus and runs the probe on them, interleaved.
 #
-#   bench/run.sh [--runs N] [--warmup N] [--verbose]      (default 15 runs each)
+#   bench/run.sh [--runs N] [--warmup N] [--settle MS] [--verbose]   (default 15 runs each)
 #   BENCH_NO_SESSION_BUS=1 bench/run.sh ...               (no session bus)
-#   BENCH_BASELINE=other/build/Project1 bench/run.sh ...   (this build against another)
-#   BENCH_LANG=ru_RU.UTF-8 bench/run.sh ...               (both under that locale; C.UTF-8
+#   BENCH_BASELINE=other/build/Project1 bench/run.sh ...   (this build against another only)
+#   BENCH_LANG=ru_RU.UTF-8 bench/run.sh ...               (all under that locale; C.UTF-8
 #                                                          if unset: Qt's texts untranslated)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
@@ -16,7 +16,7 @@ build=${BENCH_BUILD_DIR:-$here/build-bench}
 "$here/scripts/install-deps.sh" build bench
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERSONNEL_BENCH=ON >/dev/null
-cmake --build "$build" --target Project1 bench_baseline startup_probe >/dev/null
+cmake --build "$build" --target Project1 bench_baseline bench_hand_written startup_probe >/dev/null
 
 # Our own display, whichever number is free, and our own session bus, as every desktop
 # session has one: without it each start of either program launches a bus for itself
@@ -47,4 +47,12 @@ fi
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS LC_ALL LC_MESSAGES LANGUAGE
 export QT_ENABLE_HIGHDPI_SCALING=0 LANG=${BENCH_LANG:-C.UTF-8}
 
-"$build/bench/startup_probe" "$@" "${BENCH_PROGRAM:-$build/Project1}" "${BENCH_BASELINE:-$build/bench/bench_baseline}"
+# The goals: the program costs no more than the same window written by hand, and at most
+# 15% more than a window with one label.
+program=program="${BENCH_PROGRAM:-$build/Project1}"
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    "$build/bench/startup_probe" "$@" "$program" baseline="$BENCH_BASELINE"
+else
+    "$build/bench/startup_probe" --goal one-label=1.15 --goal hand-written=1.00 "$@" "$program" \
+        one-label="$build/bench/bench_baseline" hand-written="$build/bench/bench_hand_written"
+fi

@@ -1,16 +1,24 @@
-// Measures how a program starts and stops on an X display, against a baseline program.
+// Measures how a program starts and stops on an X display, against baseline programs.
 //
 // For each run the probe launches the program and watches the display from outside, as a
 // second client: the moment its top-level window is mapped (MapNotify on the root window),
 // the moment the first drawing reaches that window after the map (the DAMAGE extension
 // reports every change to the window's pixels, so this is the first frame the user could
-// see), then it asks the window to close as a window manager would (WM_DELETE_WINDOW) and
-// times how long the process takes to exit. Peak resident memory comes from wait4's rusage.
+// see), and the moment of the last drawing before the window goes quiet (no damage for the
+// settle time, 300 ms unless --settle says otherwise: the window as the user finally sees
+// it, with whatever was drawn late). Then it asks the window to close as a window manager
+// would (WM_DELETE_WINDOW) and times how long the process takes to exit. Peak resident
+// memory comes from wait4's rusage.
 //
-// Runs of the program and of the baseline are interleaved (A B, B A, A B, ...) so that drift
-// of a shared machine falls on both alike, and each ratio is taken pair by pair.
+// Runs of the program and of the baselines are interleaved, the order turned and reversed
+// from round to round (A B C, B C A, C A B, C B A, ...), so that drift of a shared machine
+// falls on all alike, and each ratio is taken round by round.
 //
-// usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] PROGRAM BASELINE
+// usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] [--goal LABEL=RATIO]...
+//                      PROGRAM BASELINE...
+// A program is [LABEL=]PATH; the label names its column (the file name by default). A goal
+// is met when the program's first paint, settled paint and peak RSS are each at most RATIO
+// times the baseline's of that label.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -50,6 +58,7 @@ double now()
 struct Sample {
     double mapped = 0;    // ms from exec to the window's MapNotify
     double painted = 0;   // ms from exec to the first damage after the map
+    double settled = 0;   // ms from exec to the last damage before the window went quiet
     double closing = 0;   // ms from the close request to the process's exit
     double rssMiB = 0;    // peak resident set, MiB
 };
@@ -203,6 +212,8 @@ bool measure(Display &d, const std::vector<char *> &argv, Sample &s)
         }
         free(e);
     }
+    if (ok)
+        s.settled = lastDamage - start;
 
     rusage usage{};
     int status = 0;
@@ -244,84 +255,176 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+struct Program {
+    std::string label;
+    std::vector<char *> argv;
+    double goal = 0; // the largest ratio of the program to this one that meets the goal; 0: none
+};
+
+Program programFrom(char *arg)
+{
+    Program p;
+    char *path = arg;
+    if (char *eq = std::strchr(arg, '='); eq && eq != arg) {
+        p.label.assign(arg, eq);
+        path = eq + 1;
+    } else {
+        const char *slash = std::strrchr(arg, '/');
+        p.label = slash ? slash + 1 : arg;
+    }
+    p.argv = {path, nullptr};
+    return p;
+}
+
+// The order of the programs in round `round`: turned by one each round, and reversed every
+// other full turn, so that each program comes at each place, and after each other one, as
+// often as the rest.
+std::vector<std::size_t> orderOf(int round, std::size_t n)
+{
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = (k + std::size_t(round)) % n;
+    if ((std::size_t(round) / n) % 2 == 1)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int runs = 15, warmup = 2;
-    std::vector<char *> args;
+    std::vector<Program> programs;
+    std::vector<std::pair<std::string, double>> goals;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
+        if (a == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-        else if (a == "--warmup" && i + 1 < argc)
+        } else if (a == "--warmup" && i + 1 < argc) {
             warmup = std::atoi(argv[++i]);
-        else if (a == "--settle" && i + 1 < argc)
+        } else if (a == "--settle" && i + 1 < argc) {
             s_settleMs = std::atoi(argv[++i]);
-        else if (a == "--verbose")
+        } else if (a == "--goal" && i + 1 < argc) {
+            const std::string g = argv[++i];
+            const std::size_t eq = g.find('=');
+            if (eq == std::string::npos || eq == 0)
+                usage = true;
+            else
+                goals.emplace_back(g.substr(0, eq), std::atof(g.c_str() + eq + 1));
+        } else if (a == "--verbose") {
             s_verbose = true;
-        else
-            args.push_back(argv[i]);
+        } else if (a.rfind("--", 0) == 0) {
+            usage = true;
+        } else {
+            programs.push_back(programFrom(argv[i]));
+        }
     }
-    if (args.size() != 2 || runs < 1) {
-        std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] PROGRAM BASELINE\n");
+    for (const auto &[label, ratio] : goals) {
+        auto it = std::find_if(programs.begin() + (programs.empty() ? 0 : 1), programs.end(),
+                               [&](const Program &p) { return p.label == label; });
+        if (it == programs.end() || ratio <= 0) {
+            std::fprintf(stderr, "startup_probe: the goal %s=%g names no baseline\n", label.c_str(), ratio);
+            return 2;
+        }
+        it->goal = ratio;
+    }
+    if (usage || programs.size() < 2 || runs < 1) {
+        std::fprintf(stderr, "usage: startup_probe [--runs N] [--warmup N] [--settle MS] [--verbose] [--goal LABEL=RATIO]... "
+                             "[LABEL=]PROGRAM [LABEL=]BASELINE...\n");
         return 2;
     }
-    const std::vector<char *> program = {args[0], nullptr}, baseline = {args[1], nullptr};
+    const std::size_t n = programs.size();
 
     Display d;
     d.open();
     Sample scratch;
     for (int i = 0; i < warmup; ++i)
-        if (!measure(d, program, scratch) || !measure(d, baseline, scratch))
-            return 1;
+        for (const Program &p : programs)
+            if (!measure(d, p.argv, scratch))
+                return 1;
 
-    std::vector<Sample> a(static_cast<std::size_t>(runs)), b(static_cast<std::size_t>(runs));
+    // samples[program][round]
+    std::vector<std::vector<Sample>> samples(n, std::vector<Sample>(static_cast<std::size_t>(runs)));
     for (int i = 0; i < runs; ++i) {
-        const bool programFirst = i % 2 == 0;
-        if (!measure(d, programFirst ? program : baseline, programFirst ? a[i] : b[i]) ||
-            !measure(d, programFirst ? baseline : program, programFirst ? b[i] : a[i]))
-            return 1;
-        if (s_verbose)
-            std::fprintf(stderr, "run %2d: program %.1f/%.1f/%.2f ms %.1f MiB, baseline %.1f/%.1f/%.2f ms %.1f MiB\n", i + 1,
-                         a[i].mapped, a[i].painted, a[i].closing, a[i].rssMiB, b[i].mapped, b[i].painted, b[i].closing,
-                         b[i].rssMiB);
+        for (std::size_t k : orderOf(i, n))
+            if (!measure(d, programs[k].argv, samples[k][std::size_t(i)]))
+                return 1;
+        if (s_verbose) {
+            std::fprintf(stderr, "run %2d:", i + 1);
+            for (std::size_t k = 0; k < n; ++k) {
+                const Sample &s = samples[k][std::size_t(i)];
+                std::fprintf(stderr, "%s %s %.1f/%.1f/%.1f/%.2f ms %.1f MiB", k ? "," : "", programs[k].label.c_str(),
+                             s.mapped, s.painted, s.settled, s.closing, s.rssMiB);
+            }
+            std::fprintf(stderr, "\n");
+        }
     }
 
     struct Row {
         const char *name;
         double Sample::*field;
         const char *unit;
-        double maxRatio;   // 0: no ratio target
-        double maxValue;   // 0: no absolute target
+        bool ratioGoal;  // the baselines' goals apply
+        double maxValue; // 0: no absolute target
     };
     const Row rows[] = {
-        {"exec to mapped", &Sample::mapped, "ms", 0, 0},
-        {"exec to first paint", &Sample::painted, "ms", 1.15, 0},
-        {"close to exit", &Sample::closing, "ms", 0, 20},
-        {"peak RSS", &Sample::rssMiB, "MiB", 1.15, 0},
+        {"exec to mapped", &Sample::mapped, "ms", false, 0},
+        {"exec to first paint", &Sample::painted, "ms", true, 0},
+        {"exec to settled paint", &Sample::settled, "ms", true, 0},
+        {"close to exit", &Sample::closing, "ms", false, 20},
+        {"peak RSS", &Sample::rssMiB, "MiB", true, 0},
     };
-    std::printf("%d runs each, interleaved; medians; ratio = median of program/baseline per pair\n", runs);
-    std::printf("%-22s %10s %10s %8s  %s\n", "", "program", "baseline", "ratio", "target");
+    std::printf("%d runs each, interleaved; medians; %s/X = median over the rounds of %s's value over X's\n", runs,
+                programs[0].label.c_str(), programs[0].label.c_str());
+    std::printf("%-22s", "");
+    for (const Program &p : programs)
+        std::printf(" %13s", p.label.c_str());
+    for (std::size_t k = 1; k < n; ++k)
+        std::printf("  %-24s", ("/" + programs[k].label).c_str());
+    std::printf("\n");
     bool met = true;
+    std::string missed;
     for (const Row &r : rows) {
-        std::vector<double> pa, pb, ratio;
-        for (int i = 0; i < runs; ++i) {
-            pa.push_back(a[i].*r.field);
-            pb.push_back(b[i].*r.field);
-            ratio.push_back(b[i].*r.field > 0 ? a[i].*r.field / (b[i].*r.field) : 0);
+        std::printf("%-22s", r.name);
+        std::vector<double> medians;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::vector<double> v;
+            for (const Sample &s : samples[k])
+                v.push_back(s.*r.field);
+            medians.push_back(median(v));
+            std::printf(" %9.1f %-3s", medians.back(), r.unit);
         }
-        const double ma = median(pa), mb = median(pb), mr = median(ratio);
-        char target[64] = "";
-        if (r.maxRatio > 0) {
-            std::snprintf(target, sizeof target, "<= %.2fx: %s", r.maxRatio, mr <= r.maxRatio ? "met" : "OVER");
-            met = met && mr <= r.maxRatio;
-        } else if (r.maxValue > 0) {
-            std::snprintf(target, sizeof target, "< %.0f %s: %s", r.maxValue, r.unit, ma < r.maxValue ? "met" : "OVER");
-            met = met && ma < r.maxValue;
+        for (std::size_t k = 1; k < n; ++k) {
+            std::vector<double> ratio;
+            for (int i = 0; i < runs; ++i) {
+                const double base = samples[k][std::size_t(i)].*r.field;
+                ratio.push_back(base > 0 ? samples[0][std::size_t(i)].*r.field / base : 0);
+            }
+            const double mr = median(ratio);
+            char cell[64];
+            if (r.ratioGoal && programs[k].goal > 0) {
+                const bool ok = mr <= programs[k].goal;
+                std::snprintf(cell, sizeof cell, "%.3fx (<= %.2fx: %s)", mr, programs[k].goal, ok ? "met" : "OVER");
+                if (!ok) {
+                    met = false;
+                    missed += std::string(missed.empty() ? "" : ", ") + r.name + " against " + programs[k].label;
+                }
+            } else {
+                std::snprintf(cell, sizeof cell, "%.3fx", mr);
+            }
+            std::printf("  %-24s", cell);
         }
-        std::printf("%-22s %7.1f %-3s %6.1f %-3s %7.3fx  %s\n", r.name, ma, r.unit, mb, r.unit, mr, target);
+        if (r.maxValue > 0) {
+            const bool ok = medians[0] < r.maxValue;
+            std::printf("  < %.0f %s: %s", r.maxValue, r.unit, ok ? "met" : "OVER");
+            if (!ok) {
+                met = false;
+                missed += std::string(missed.empty() ? "" : ", ") + r.name;
+            }
+        }
+        std::printf("\n");
     }
-    std::printf("targets: %s\n", met ? "all met" : "not all met");
+    std::printf("targets: %s%s\n", met ? "all met" : "not all met: ", missed.c_str());
     return 0;
 }

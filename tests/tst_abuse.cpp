@@ -1,6 +1,7 @@
-// The real window under abuse: a seeded storm of keys, clicks, drags and wheel turns on
-// both pages, with in-place edits of the tree and page switches, after which the window
-// must still answer and close; and a 1 MiB paste into every text field, kept whole.
+// The real window under abuse: seeded storms of keys, typing, clicks, drags, wheel turns,
+// page switches and in-place edits of the tree, each kind alone and all of them mixed,
+// after which the window must still answer and close; and a 1 MiB paste into every text
+// field, kept whole.
 //
 // Everything goes in through the window, as the window system would deliver it, so popups,
 // focus and double clicks behave as they do for a user. ABUSE_SEED=n replays another storm.
@@ -140,17 +141,39 @@ QString firstDifference(const QString &actual, const QString &expected)
 
 } // namespace
 
+// The kinds of step a storm takes; a mixed storm draws one for each step.
+enum class Step { Keys, Typing, Clicks, Drags, Wheel, PageSwitches, NodeEdits, Mixed };
+
 class tst_Abuse : public QObject {
     Q_OBJECT
 private slots:
     void init() { LayerTest::shownBoxes().clear(); }
+    void randomStorm_data();
     void randomStorm();
     void hugePaste_data();
     void hugePaste();
 };
 
+void tst_Abuse::randomStorm_data()
+{
+    QTest::addColumn<Step>("kind");
+    QTest::addColumn<int>("steps");
+    // One kind of step at a time, so that a failure names its kind, half of the storm on
+    // each page; then all of them mixed, as a user's hands would.
+    QTest::newRow("keys") << Step::Keys << 2000;
+    QTest::newRow("typing") << Step::Typing << 2000;
+    QTest::newRow("clicks") << Step::Clicks << 2000;
+    QTest::newRow("drags") << Step::Drags << 2000;
+    QTest::newRow("wheel") << Step::Wheel << 2000;
+    QTest::newRow("page switches") << Step::PageSwitches << 2000;
+    QTest::newRow("node edits") << Step::NodeEdits << 500;
+    QTest::newRow("mixed") << Step::Mixed << 6000;
+}
+
 void tst_Abuse::randomStorm()
 {
+    QFETCH(Step, kind);
+    QFETCH(int, steps);
     const unsigned seed = qEnvironmentVariableIsSet("ABUSE_SEED") ? qEnvironmentVariableIntValue("ABUSE_SEED") : 20240611u;
     qInfo("seed %u (ABUSE_SEED=%u replays this storm)", seed, seed);
     std::mt19937 random(seed);
@@ -200,15 +223,31 @@ void tst_Abuse::randomStorm()
                                                Qt::ControlModifier | Qt::ShiftModifier};
     const QString characters = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВЖЯabcxyzXYZ0189 .,-/()");
 
-    int edits = 0, onPersonPage = 0, withPopup = 0;
-    const int steps = 6000;
-    for (int step = 0; step < steps; ++step) {
+    // The mixed storm's share of each kind, in percent.
+    auto mixedStep = [&random] {
         const int what = int(random() % 100);
-        if (what < 24) {
+        return what < 24 ? Step::Keys : what < 37 ? Step::Typing : what < 61 ? Step::Clicks : what < 72 ? Step::Drags
+             : what < 83 ? Step::Wheel : what < 98 ? Step::PageSwitches : Step::NodeEdits;
+    };
+
+    int edits = 0, onPersonPage = 0, withPopup = 0;
+    for (int step = 0; step < steps; ++step) {
+        // A storm of one kind goes on on the person page from half way.
+        if (kind != Step::Mixed && kind != Step::NodeEdits && step == steps / 2) {
+            closePopups();
+            reactivate();
+            restoreView();
+            clickTab(0);
+            QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
+        }
+        switch (kind == Step::Mixed ? mixedStep() : kind) {
+        case Step::Keys:
             QTest::keyClick(handle, pick(keys), pick(modifiers));
-        } else if (what < 37) {
+            break;
+        case Step::Typing:
             typeChar(handle, characters[int(random() % uint(characters.size()))]);
-        } else if (what < 61) {
+            break;
+        case Step::Clicks: {
             const QPoint p = randomPoint();
             const Qt::MouseButton button = chance(85) ? Qt::LeftButton : Qt::RightButton;
             const Qt::KeyboardModifiers mods = chance(85) ? Qt::NoModifier : pick(modifiers);
@@ -216,7 +255,9 @@ void tst_Abuse::randomStorm()
                 QTest::mouseDClick(handle, button, mods, p);
             else
                 QTest::mouseClick(handle, button, mods, p);
-        } else if (what < 72) {
+            break;
+        }
+        case Step::Drags: {
             const QPoint from = randomPoint(), to = randomPoint();
             breaker.setReleasePoint(to);
             QTest::mousePress(handle, Qt::LeftButton, {}, from);
@@ -225,14 +266,18 @@ void tst_Abuse::randomStorm()
             if (QGuiApplication::mouseButtons() & Qt::LeftButton)
                 QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
             breaker.setReleasePoint(std::nullopt);
-        } else if (what < 83) {
+            break;
+        }
+        case Step::Wheel:
             turnWheel(handle, randomPoint(), int(random() % 7) - 3, chance(80) ? Qt::NoModifier : pick(modifiers));
-        } else if (what < 98) {
+            break;
+        case Step::PageSwitches:
             if (chance(50))
                 clickTab(int(random() % 2));
             else
                 QTest::keyClick(handle, Qt::Key_Tab, chance(50) ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
-        } else {
+            break;
+        case Step::NodeEdits: {
             // An in-place edit of a node: F2 on the selected node, a new text (maybe empty), Enter or Esc.
             closePopups();
             reactivate();
@@ -256,14 +301,16 @@ void tst_Abuse::randomStorm()
                 continue;
             clickNode(node);
             QCOMPARE(tree->currentItem(), node);
-            // An edit that an earlier click on a selected node started comes now, or F2 would
-            // find it still pending and do nothing.
-            QTest::qWait(40);
+            // F2 opens the editor; but while an edit that an earlier click on a selected node
+            // started is still due, F2 does nothing, and that edit comes once the double-click
+            // time has passed.
             QTest::keyClick(handle, Qt::Key_F2);
-            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            QVERIFY2(editor && tree->isAncestorOf(editor),
-                     qPrintable(QStringLiteral("step %1: F2 on \"%2\" opened no editor; the focus is on %3")
-                                    .arg(step).arg(node->text(0), describe(QApplication::focusWidget()))));
+            auto editing = [tree] {
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                return editor && tree->isAncestorOf(editor);
+            };
+            QTRY_VERIFY2(editing(), qPrintable(QStringLiteral("step %1: F2 on \"%2\" opened no editor; the focus is on %3")
+                                                   .arg(step).arg(node->text(0), describe(QApplication::focusWidget()))));
             const QString before = node->text(0);
             // The editor starts with the whole text selected: Backspace empties it.
             QTest::keyClick(handle, Qt::Key_Backspace);
@@ -275,6 +322,10 @@ void tst_Abuse::randomStorm()
             QTest::keyClick(handle, confirm ? Qt::Key_Return : Qt::Key_Escape);
             QCOMPARE(node->text(0), confirm ? typed : before);
             ++edits;
+            break;
+        }
+        case Step::Mixed:
+            QFAIL("a mixed storm draws a kind for each step");
         }
         QCoreApplication::processEvents();
         onPersonPage += form->PageControl1->activePage() == form->TabSheet1;
@@ -285,9 +336,11 @@ void tst_Abuse::randomStorm()
     }
     qInfo("%d node edits; %d steps on the person page, %d on the enterprise page; %d with a list open, "
           "%d context menus, %d drags of text", edits, onPersonPage, steps - onPersonPage, withPopup, breaker.menus, breaker.drags);
-    // The storm reached both pages and the tree's editor.
-    QVERIFY(edits > 0);
-    QVERIFY(onPersonPage > steps / 5 && steps - onPersonPage > steps / 5);
+    // The storm reached the tree's editor, and both pages where it switches them itself.
+    if (kind == Step::Mixed || kind == Step::NodeEdits)
+        QVERIFY(edits > 0);
+    if (kind == Step::Mixed || kind == Step::PageSwitches)
+        QVERIFY(onPersonPage > steps / 5 && steps - onPersonPage > steps / 5);
 
     // The window still answers: a page switch from the tab row, and keys into a field and the memo.
     closePopups();

@@ -5,11 +5,14 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -323,14 +326,31 @@ void tst_EnterprisePage::editingNodeText()
 
 void tst_EnterprisePage::clickOnUnselectedNodeDoesNotEdit()
 {
+    // A quick hand at double clicks, as a user may set it: a click on the selected node
+    // starts its edit once that time has passed, in case a second click makes it a double
+    // click.
+    const int doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(50);
+    auto restoreInterval = qScopeGuard([=] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClickInterval); });
     MainFormPtr form = showMainForm();
     QTreeWidget *tree = form->TreeView1->treeWidget();
     QTreeWidgetItem *driver = findItem(*form, "Шофер");
+    auto editorShown = [tree] {
+        QLineEdit *editor = tree->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, textPoint(tree, driver));
     QCOMPARE(tree->currentItem(), driver);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QLineEdit *editor = tree->viewport()->findChild<QLineEdit *>();
-    QVERIFY(!editor || !editor->isVisible());
+    // An edit that this click started would be due before this timer, which is started
+    // later, for twice the time, and never fires early.
+    bool pastTheEdit = false;
+    QTimer::singleShot(2 * QApplication::doubleClickInterval(), Qt::PreciseTimer, [&pastTheEdit] { pastTheEdit = true; });
+    QTRY_VERIFY(pastTheEdit);
+    QVERIFY(!editorShown());
+
+    // The same click on the node, now selected, does start the edit.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, textPoint(tree, driver));
+    QTRY_VERIFY(editorShown());
 }
 
 void tst_EnterprisePage::tooltips_data()
@@ -361,13 +381,10 @@ void tst_EnterprisePage::tooltips()
         pos = QPoint(pos.x(), tree->visualItemRect(findItem(*form, "Шофер")).bottom() + pointBelowRow);
     QHelpEvent help(QEvent::ToolTip, pos, tree->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(tree->viewport(), &help);
-    if (shown) {
-        QTRY_VERIFY(QToolTip::isVisible());
+    // The tree shows a tooltip, or none, while it handles the event.
+    QCOMPARE(QToolTip::isVisible(), shown);
+    if (shown)
         QCOMPARE(QToolTip::text(), text);
-    } else {
-        QTest::qWait(50);
-        QVERIFY(!QToolTip::isVisible());
-    }
     QToolTip::hideText();
 }
 

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QStyleOptionSlider>
 #include <QTreeWidget>
 
@@ -388,18 +390,39 @@ void tst_PersonPage::spinnerRepeatsWithoutAcceleration()
 {
     MainFormPtr form = show();
     QWidget *spinner = form->UpDown1->widget();
+    auto *repeat = spinner->findChild<QTimer *>(QStringLiteral("repeat"));
+    QVERIFY(repeat);
     QList<int> seen;
     QObject::connect(form->Edit2->lineEdit(), &QLineEdit::textChanged, [&seen](const QString &t) { seen << t.toInt(); });
-    // Held for 2.5 seconds: the system's default acceleration would step by 5 after 2 seconds.
-    QTest::mousePress(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, 3));
-    QTest::qWait(2500);
-    QTest::mouseRelease(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, 3));
+    const QPoint up(spinner->width() / 2, 3);
+    QTest::mousePress(spinner, Qt::LeftButton, {}, up);
+    QCOMPARE(seen, QList<int>{1981}); // the press steps at once
+    QVERIFY(repeat->isActive());
+
+    // Held for 2.5 seconds, with the repeat's timer run by hand: each of its events comes at
+    // the time the timer asks for, the delay first, then the interval it sets itself. The
+    // system's default acceleration would step by 5 after 2 seconds.
+    QList<int> intervals;
+    for (int heldMs = repeat->interval(); heldMs <= 2500; heldMs += repeat->interval()) {
+        QVERIFY(repeat->isActive());
+        QTimerEvent tick(repeat->timerId());
+        QCoreApplication::sendEvent(repeat, &tick);
+        intervals << repeat->interval();
+    }
+    QTest::mouseRelease(spinner, Qt::LeftButton, {}, up);
     QVERIFY2(seen.size() > 10, qPrintable(QString::number(seen.size())));
     for (qsizetype i = 0; i < seen.size(); ++i)
         QCOMPARE(seen[i], 1981 + int(i));
+    // A steady rate: the same interval from the first repeat to the last.
+    QCOMPARE(intervals.count(intervals.first()), intervals.size());
+
+    // Stops on release.
+    QVERIFY(!repeat->isActive());
     const int last = form->UpDown1->position();
-    QTest::qWait(200);
-    QCOMPARE(form->UpDown1->position(), last); // stops on release
+    QCoreApplication::processEvents();
+    QCOMPARE(form->UpDown1->position(), last);
+    // Every repeat stepped, up to the top of the range.
+    QCOMPARE(last, std::min(1981 + int(intervals.size()), form->UpDown1->max()));
 }
 
 void tst_PersonPage::spinnerNeverTakesTheFocus()

@@ -24,6 +24,8 @@ class UpDownWidget : public QWidget {
 public:
     explicit UpDownWidget(TUpDown &owner) : m_owner(owner)
     {
+        // A child by a name of its own, so that a test can find the repeat and run it.
+        m_repeat.setObjectName(QStringLiteral("repeat"));
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
             m_repeat.setInterval(repeatInterval);
             if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
@@ -90,7 +92,7 @@ private:
     }
 
     TUpDown &m_owner;
-    QTimer m_repeat;
+    QTimer m_repeat{this};
     int m_pressed = 0;
     QPoint m_mouse;
 

@@ -76,9 +76,11 @@ def value_of(acc):
     return (v.currentValue, v.minimumValue, v.maximumValue)
 
 
+# The program handles the keys in the order the X server delivers them, before any that
+# come later; what they change is read with wait_for, since the accessibility bus tells of it
+# on its own time.
 def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-    time.sleep(0.3)
 
 
 def focused(app):
@@ -166,7 +168,6 @@ def main():
         key("Tab")
         education = find(app, "combo box", "Образование")
         subprocess.run(["xdotool", "type", "--delay", "100", "н"], check=True)
-        time.sleep(0.3)
         wait_for(lambda: text_of(find(education, "text")).lower() == "неполное высшее", "typing н completes Неполное высшее")
         # A spinner step.
         key("Tab")

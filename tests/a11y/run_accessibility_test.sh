@@ -14,7 +14,8 @@ xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
 start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
-# Not exec: the trap must still end the X server afterwards.
+# Not exec: the trap must still end the X server afterwards. Unbuffered, and with its status
+# when it is not the check's own, so that a check that ends abnormally says so.
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   for _ in $(seq 50); do
@@ -24,4 +25,10 @@ dbus-run-session -- bash -c '
   done
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
-  /usr/bin/python3 "$0" "$1" "$2"' "$here/check_accessibility.py" "$program" "$close_window"
+  /usr/bin/python3 -u "$0" "$1" "$2"
+  status=$?
+  [ "$status" -le 1 ] || echo "the check ended with status $status"
+  exit "$status"' "$here/check_accessibility.py" "$program" "$close_window"
+status=$?
+[ "$status" = 0 ] || echo "run_accessibility_test.sh: status $status"
+exit "$status"

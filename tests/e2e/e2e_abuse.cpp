@@ -123,14 +123,18 @@ void e2e_Abuse::stormThenClose()
                 x.sendKey(XK_Control_L, false);
             }
         } else {
-            // An in-place edit of a node: open the enterprise page, select a node, F2, a new
-            // text, Enter or Esc. A click on a node that was already selected starts an edit
-            // of its own once the double-click time has passed; F2 comes after that.
+            // An in-place edit of a node: open the enterprise page, pick a node by a double
+            // click (which also opens or closes a department), F2, a new text, Enter or Esc.
+            // A click on a node that is already selected starts an edit of its own once the
+            // double-click time has passed, and F2 does nothing until then; a double click
+            // cancels that edit, whichever click started it. The first three rows are there
+            // however the departments are opened.
             key(XK_Escape);
             click(area.topLeft() + kEnterpriseTab);
-            click(area.topLeft() + kTreeFirstRow + QPoint(0, kTreeRowHeight * int(random() % 7)));
+            const QPoint node = area.topLeft() + kTreeFirstRow + QPoint(0, kTreeRowHeight * int(random() % 3));
+            click(node);
+            click(node);
             QVERIFY2(x.ping(window), qPrintable(program.status()));
-            QTest::qWait(450);
             key(XK_F2);
             for (int i = int(random() % 8); i > 0; --i)
                 key(quint32(kTyped[random() % (sizeof kTyped - 1)]));

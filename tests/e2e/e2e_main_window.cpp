@@ -8,6 +8,8 @@
 
 constexpr quint32 XK_Alt_L = 0xffe9;
 constexpr quint32 XK_F4 = 0xffc1;
+// The two tabs, in the window's client area.
+const QPoint kPersonTab(35, 18), kEnterpriseTab(100, 18);
 
 enum class CloseBy { CloseRequest, AltF4 };
 
@@ -67,9 +69,17 @@ void e2e_MainWindow::displayGoesAway()
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
     QVERIFY(program.start(programPath(), {}, x.display()));
-    QVERIFY2(x.waitForViewable(QStringLiteral("Form1")), qPrintable(program.status()));
-    // Once the window has been drawn, the hidden page has its widgets too.
-    QTest::qWait(500);
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
+    // With every widget made: the person page makes its own when it is first shown. The
+    // answer to a ping comes after the program has handled both clicks on the tabs.
+    const QRect area = x.geometry(window);
+    for (const QPoint tab : {kPersonTab, kEnterpriseTab}) {
+        x.movePointer(area.topLeft() + tab);
+        x.sendButton(1, true);
+        x.sendButton(1, false);
+    }
+    QVERIFY2(x.ping(window), qPrintable(program.status()));
 
     x.stop();
     QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its display went away");

@@ -57,8 +57,11 @@ void e2e_ShowRequest::withWindowManager()
         // Only the taskbar button: the window is not on the screen and did not take the
         // focus from whatever had it.
         QCOMPARE(x.wmState(window), kIconicState);
-        QTest::qWait(500); // time for a wrongly activated window to show
-        x.processEvents();
+        // Once the program has answered a ping it has handled everything it was sent since it
+        // started, and has made its requests (a map, an activation) before the answer; once
+        // the window manager has answered too, it has acted on them.
+        QVERIFY2(x.ping(window), qPrintable(program.status()));
+        QVERIFY(x.syncWithWindowManager());
         QCOMPARE(x.wmState(window), kIconicState);
         QVERIFY(!x.isViewable(window));
         QVERIFY(x.activeWindow() != window);

@@ -484,6 +484,23 @@ void XServer::answerSelectionRequest(const xcb_selection_request_event_t &reques
     xcb_flush(m_connection);
 }
 
+bool XServer::syncWithWindowManager(int timeoutMs)
+{
+    const xcb_window_t probe = xcb_generate_id(m_connection);
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, probe, m_root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    sendToWindowManager(probe, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+    const bool answered = waitFor([&] {
+        bool found = false;
+        property(probe, "_NET_FRAME_EXTENTS", &found);
+        return found;
+    }, timeoutMs);
+    xcb_destroy_window(m_connection, probe);
+    xcb_flush(m_connection);
+    return answered;
+}
+
 void XServer::processEvents()
 {
     while (xcb_generic_event_t *event = m_connection ? xcb_poll_for_event(m_connection) : nullptr) {

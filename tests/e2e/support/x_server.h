@@ -112,6 +112,11 @@ public:
     // reply came, which also means it has handled every event sent to it before, false
     // after `timeoutMs`.
     bool ping(xcb_window_t window, int timeoutMs = kWindowTimeoutMs);
+    // Asks the window manager for something it answers at once (_NET_REQUEST_FRAME_EXTENTS
+    // for a window of the test's own, never mapped); true once the answer came, which also
+    // means it has handled whatever the server gave it before, such as a program's requests
+    // that came before that program's answer to a ping.
+    bool syncWithWindowManager(int timeoutMs = kWindowTimeoutMs);
 
     // The titles of the top-level windows that were seen mapping, in order.
     const QStringList &mappedWindowNames() const { return m_mappedNames; }
