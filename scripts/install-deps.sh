@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian 12 packages that a part of the work needs, and only those missing.
 #
-#   scripts/install-deps.sh GROUP...      groups: build, test, fuzz, bench
+#   scripts/install-deps.sh GROUP...      groups: build, test, fuzz, bench, package
 #
 # As root it installs with apt-get; otherwise it names what is missing and the command
 # that installs it, and fails.
@@ -26,14 +26,18 @@ packages_of() {
     # The start-up benchmark (bench/run.sh): its own Xvfb and session bus, and the probe's
     # X libraries.
     bench) packages=(xvfb dbus libxcb1-dev libxcb-damage0-dev) ;;
+    # The Debian package (the test command's package step): its build tools (debhelper's
+    # cmake build system; the build needs no root, so no fakeroot), lintian, autopkgtest to
+    # run debian/tests, and git, which lists the work tree's files for the copy it builds.
+    package) packages=(build-essential dpkg-dev debhelper lintian autopkgtest git) ;;
     *)
-        echo "install-deps.sh: no package group \"$1\" (groups: build, test, fuzz, bench)" >&2
+        echo "install-deps.sh: no package group \"$1\" (groups: build, test, fuzz, bench, package)" >&2
         exit 2
         ;;
     esac
 }
 
-[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test, fuzz, bench)" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh GROUP... (groups: build, test, fuzz, bench, package)" >&2; exit 2; }
 wanted=()
 for group in "$@"; do
     packages_of "$group"
