@@ -44,7 +44,8 @@ CompositorWindow waitForWindow(WestonSession &weston, bool focused = false)
 }
 
 // The platform the program's window is on, seen from outside: a Wayland window made by the
-// program's own process, or a window of XWayland with an X window of that title on its display.
+// program's own process, or a window of XWayland with an X window of that title of the
+// program's process (_NET_WM_PID) on its display.
 Platform platformOf(WestonSession &weston, const CompositorWindow &window, qint64 programPid)
 {
     if (window.pid == programPid)
@@ -55,7 +56,8 @@ Platform platformOf(WestonSession &weston, const CompositorWindow &window, qint6
     if (!x.attach(weston.xDisplay()))
         return Platform::None;
     const xcb_window_t xWindow = x.findWindow(kTitle);
-    return xWindow && x.isViewable(xWindow) ? Platform::X11 : Platform::None;
+    const bool programs = xWindow && x.values(xWindow, "_NET_WM_PID") == QList<quint32>{quint32(programPid)};
+    return programs && x.isViewable(xWindow) ? Platform::X11 : Platform::None;
 }
 
 // Closes the window as the compositor's close button does; empty when the program then ended
@@ -271,17 +273,21 @@ void e2e_Wayland::showRequest()
     ProgramProcess program;
     QVERIFY(startIn(weston, program, QString(), arguments));
 
+    // The whole width, from below the shell's panel to the bottom; or the designed size.
+    const QRect output = weston.output();
+    const auto placed = [&](const QRect &geometry) {
+        return maximized ? geometry.width() == output.width() && geometry.bottom() == output.bottom()
+                         : geometry.size() == kDesignedSize;
+    };
     CompositorWindow window;
     WestonSession::waitFor([&] {
         window = weston.window(kTitle);
-        return window.shown && window.focused && window.maximized == maximized;
+        return window.shown && window.focused && window.maximized == maximized && placed(window.geometry);
     }, kWindowTimeoutMs);
     QVERIFY2(window.shown, qPrintable(program.status()));
     QVERIFY(window.focused);
     QCOMPARE(window.maximized, maximized);
-    const QRect output = weston.output();
     if (maximized) {
-        // The whole width, from below the shell's panel to the bottom.
         QCOMPARE(window.geometry.width(), output.width());
         QCOMPARE(window.geometry.bottom(), output.bottom());
         QVERIFY(window.geometry.top() < output.height() / 8);
@@ -328,8 +334,10 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
     QVERIFY(startIn(weston, program));
 
     CompositorWindow window;
-    WestonSession::waitFor([&] { return (window = weston.window(kTitle)).shown && window.scale == scale; },
-                           kWindowTimeoutMs);
+    WestonSession::waitFor([&] {
+        window = weston.window(kTitle);
+        return window.shown && window.scale == scale && window.geometry.size() == kDesignedSize;
+    }, kWindowTimeoutMs);
     QVERIFY2(window.shown, qPrintable(program.status()));
     QCOMPARE(window.scale, scale);
     QCOMPARE(window.geometry.size(), kDesignedSize);
