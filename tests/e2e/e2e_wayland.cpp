@@ -60,6 +60,17 @@ Platform platformOf(WestonSession &weston, const CompositorWindow &window, qint6
     return programs && x.isViewable(xWindow) ? Platform::X11 : Platform::None;
 }
 
+// The window as the compositor has it, and the program's state: what a test reports when
+// the window did not become what it waited for.
+QString describe(const CompositorWindow &window, ProgramProcess &program)
+{
+    return QStringLiteral("window \"%1\" of process %2: shown %3, focused %4, maximized %5, scale %6, at %7, %8 %9 x %10; ")
+               .arg(window.title).arg(window.pid).arg(window.shown).arg(window.focused).arg(window.maximized)
+               .arg(window.scale).arg(window.geometry.x()).arg(window.geometry.y()).arg(window.geometry.width())
+               .arg(window.geometry.height()) +
+           program.status();
+}
+
 // Closes the window as the compositor's close button does; empty when the program then ended
 // by itself with 0, otherwise what happened.
 QString closeAndCheck(WestonSession &weston, ProgramProcess &program)
@@ -142,7 +153,7 @@ void e2e_Wayland::platformChoice()
         return;
     }
     const CompositorWindow window = waitForWindow(weston);
-    QVERIFY2(window.shown, qPrintable(program.status()));
+    QVERIFY2(window.shown, qPrintable(describe(window, program)));
     QCOMPARE(platformOf(weston, window, pid), expected);
     const QString failure = closeAndCheck(weston, program);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -165,7 +176,8 @@ void e2e_Wayland::screenReaderAndTyping()
     program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
     QVERIFY(startIn(weston, program, platform));
     const qint64 pid = program.processId();
-    QVERIFY2(waitForWindow(weston, true).focused, qPrintable(program.status()));
+    const CompositorWindow window = waitForWindow(weston, true);
+    QVERIFY2(window.focused, qPrintable(describe(window, program)));
 
     AccessibilityReader::Node app;
     WestonSession::waitFor([&] { return !(app = reader.application(QStringLiteral("Project1"))).isNull(); },
@@ -280,11 +292,12 @@ void e2e_Wayland::showRequest()
                          : geometry.size() == kDesignedSize;
     };
     CompositorWindow window;
-    WestonSession::waitFor([&] {
+    const bool settled = WestonSession::waitFor([&] {
         window = weston.window(kTitle);
         return window.shown && window.focused && window.maximized == maximized && placed(window.geometry);
     }, kWindowTimeoutMs);
-    QVERIFY2(window.shown, qPrintable(program.status()));
+    QVERIFY2(settled, qPrintable(QStringLiteral("output %1 x %2; ").arg(output.width()).arg(output.height()) +
+                                 describe(window, program)));
     QVERIFY(window.focused);
     QCOMPARE(window.maximized, maximized);
     if (maximized) {
@@ -334,11 +347,11 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
     QVERIFY(startIn(weston, program));
 
     CompositorWindow window;
-    WestonSession::waitFor([&] {
+    const bool settled = WestonSession::waitFor([&] {
         window = weston.window(kTitle);
         return window.shown && window.scale == scale && window.geometry.size() == kDesignedSize;
     }, kWindowTimeoutMs);
-    QVERIFY2(window.shown, qPrintable(program.status()));
+    QVERIFY2(settled, qPrintable(describe(window, program)));
     QCOMPARE(window.scale, scale);
     QCOMPARE(window.geometry.size(), kDesignedSize);
 
@@ -365,7 +378,8 @@ void e2e_Wayland::closesEveryTime()
     for (int round = 1; round <= 20; ++round) {
         ProgramProcess program;
         QVERIFY(startIn(weston, program, platform));
-        QVERIFY2(waitForWindow(weston, true).focused, qPrintable(program.status()));
+        const CompositorWindow window = waitForWindow(weston, true);
+        QVERIFY2(window.focused, qPrintable(QStringLiteral("start %1: ").arg(round) + describe(window, program)));
         const QString failure = closeAndCheck(weston, program);
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("close %1: ").arg(round) + failure));
         QVERIFY(WestonSession::waitFor([&] { return weston.window(kTitle).title.isEmpty(); }, kWindowTimeoutMs));
@@ -382,7 +396,8 @@ void e2e_Wayland::compositorGoesAway()
     QVERIFY2(weston.start({xwayland}), qPrintable(weston.error()));
     ProgramProcess program;
     QVERIFY(startIn(weston, program, platform));
-    QVERIFY2(waitForWindow(weston, true).focused, qPrintable(program.status()));
+    const CompositorWindow window = waitForWindow(weston, true);
+    QVERIFY2(window.focused, qPrintable(describe(window, program)));
 
     weston.kill();
     QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its compositor went away");
