@@ -8,9 +8,10 @@
  * listens on the Unix socket named by WESTON_CONTROL_SOCKET for one-line commands and
  * answers each with one line (or a count and that many lines):
  *
- *   ping              pong
  *   display           the X display of XWayland, or an empty line without it
  *   output            x y width height of the first output, in the compositor's space
+ *   shell             how many surfaces that are not windows are on the screen: the desktop
+ *                     shell's background and panel once its client is up
  *   windows           N, then one line per window the shell knows:
  *                     pid shown focused maximized scale x y width height title
  *                     pid: the process of the Wayland client that made it (weston's own
@@ -226,9 +227,7 @@ handle_command(struct connection *connection, char *command)
 	struct control *control = connection->control;
 	char line[256];
 
-	if (strcmp(command, "ping") == 0) {
-		send_text(connection, "pong\n");
-	} else if (strcmp(command, "display") == 0) {
+	if (strcmp(command, "display") == 0) {
 		const char *display = getenv("DISPLAY");
 		snprintf(line, sizeof line, "%s\n", display ? display : "");
 		send_text(connection, line);
@@ -240,6 +239,15 @@ handle_command(struct connection *connection, char *command)
 		}
 		output = wl_container_of(control->compositor->output_list.next, output, link);
 		snprintf(line, sizeof line, "%d %d %d %d\n", output->x, output->y, output->width, output->height);
+		send_text(connection, line);
+	} else if (strcmp(command, "shell") == 0) {
+		struct tracked_surface *tracked;
+		int count = 0;
+		wl_list_for_each(tracked, &control->surfaces, link)
+			if (!weston_surface_is_desktop_surface(tracked->surface) && weston_surface_is_mapped(tracked->surface) &&
+			    on_screen(control, tracked->surface))
+				count++;
+		snprintf(line, sizeof line, "%d\n", count);
 		send_text(connection, line);
 	} else if (strcmp(command, "windows") == 0) {
 		send_windows(connection);

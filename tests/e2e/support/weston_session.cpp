@@ -61,10 +61,13 @@ bool WestonSession::start(const Options &options)
         m_error = QStringLiteral("weston did not start");
         return false;
     }
-    const bool answers = waitFor([&] {
-        return m_weston.state() == QProcess::NotRunning || ask("ping") == QStringList{QStringLiteral("pong")};
+    // Up as a user's session is when programs start: the desktop shell's client has put its
+    // background and its panel on the screen, so that the work area that maximised windows
+    // fill is final.
+    const bool up = waitFor([&] {
+        return m_weston.state() == QProcess::NotRunning || ask("shell").value(0).toInt() >= 2;
     }, kWindowTimeoutMs);
-    if (!answers || m_weston.state() == QProcess::NotRunning) {
+    if (!up || m_weston.state() == QProcess::NotRunning) {
         m_error = QStringLiteral("weston did not come up; its log:\n") + log();
         return false;
     }

@@ -37,7 +37,7 @@ public:
     WestonSession(const WestonSession &) = delete;
     WestonSession &operator=(const WestonSession &) = delete;
 
-    // Starts weston and waits until its control socket answers; false with error() if not.
+    // Starts weston and waits until its shell is up; false with error() if not.
     bool start(const Options &options);
     const QString &error() const { return m_error; }
     // The compositor ends at once (SIGKILL), as when it crashes; XWayland goes with it.
