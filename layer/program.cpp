@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <wayland-client-core.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +114,7 @@ public:
         // left; Qt goes last, once the font thread has finished.
         m_application.reset();
         m_fontList.join();
+        settleWaylandConnection();
         m_qt.reset();
     }
     TApplication *application() { return &*m_application; }
@@ -126,6 +130,12 @@ private:
     }
     static std::unique_ptr<LayerApplication> startQt(int &argc, char **argv)
     {
+        // The platform is Qt's choice: Wayland where a Wayland display is given and Qt's
+        // Wayland plugin is installed, X11 otherwise, and the user's QT_QPA_PLATFORM or
+        // -platform before either. The program keeps it even where XWayland is there to give
+        // the window its designed place: on Wayland the window is drawn at the compositor's
+        // scale instead of being enlarged, keeps its designed outer size, and waits for no X
+        // server to start (README, "Wayland sessions").
         // The form scales itself for the screen's text size; Qt must not scale on top of that.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         qunsetenv("QT_SCALE_FACTOR");
@@ -135,6 +145,20 @@ private:
         s_startingQt = false;
         setUpLayer();
         return qt;
+    }
+    // Qt 6.4's Wayland connection can hang its own end: it stops its two event threads one
+    // after the other, and when the first one stops just after the main thread prepared a
+    // read for it, that read stays open; a message from the compositor arriving then (an
+    // answer to the window's last requests) makes the second thread wait for it for ever.
+    // One round trip once the windows are gone takes in every answer before Qt ends, so that
+    // nothing arrives while it stops its threads.
+    static void settleWaylandConnection()
+    {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return;
+        if (auto *display = static_cast<wl_display *>(
+                QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display")))
+            wl_display_roundtrip(display);
     }
     static std::thread readFontList()
     {

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the program and starts it on the current display; -iconic or -maximized are
-# passed on to it.
+# Builds the program and starts it on the current display (Wayland or X11, as Qt chooses);
+# -iconic or -maximized are passed on to it.
 #
 #   scripts/run.sh [-iconic | -maximized]
 #

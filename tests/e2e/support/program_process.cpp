@@ -33,11 +33,12 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
         env.remove(QString::fromLatin1(name));
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
+    // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared,
+    // unless the test gives it a session's.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     env.insert(m_environment);
     for (const QString &name : m_unset)
         env.remove(name);
-    // A runtime folder of its own, so Qt has nothing to warn about and nothing is shared.
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     // Without a session bus, libdbus launches one by forking from a thread of Qt's. Under the
     // sanitizers a fork while another thread allocates can leave the child stuck on the
     // sanitizer's lock, and the program waiting for it. An address where no bus answers makes

@@ -18,7 +18,8 @@ public:
     // (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM). The sanitizers' settings
     // and everything else of the test's environment are passed on.
     bool start(const QString &executable, const QStringList &arguments, const QString &display);
-    // A variable of the program's environment on top of the test's, for the next start().
+    // A variable of the program's environment on top of the test's and of what start()
+    // sets (DISPLAY, XDG_RUNTIME_DIR: a Wayland session gives its own), for the next start().
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // A variable of the test's environment that the program is not to have.
     void unsetEnvironment(const QString &name) { m_unset << name; }
@@ -26,6 +27,7 @@ public:
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     int exitCode() const { return m_process.exitCode(); }
     // NormalExit: the program ended by itself, not by a signal (abort, crash).
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
