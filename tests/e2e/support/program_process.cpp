@@ -103,6 +103,17 @@ QString ProgramProcess::sanitizerReport()
     return match.hasMatch() ? text.mid(match.capturedStart(), 8000) : QString();
 }
 
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 void endWithTheTest(QProcess &process)
 {
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -55,6 +55,8 @@ private:
 // Makes `process` end when the test does, however the test ends (a crash, a sanitizer
 // halting it, CTest killing it at its time-out), so that no server or program outlives it.
 void endWithTheTest(QProcess &process);
+// Ends a helper the test started (a server, a bus, a compositor): asked first, then killed.
+void stopProcess(QProcess &process);
 
 // The executables under test, as built.
 QString programPath();

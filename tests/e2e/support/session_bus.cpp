@@ -20,15 +20,8 @@ SessionBus::SessionBus()
 
 SessionBus::~SessionBus()
 {
-    for (QProcess *p : {&m_accessibilityBus, &m_sessionBus}) {
-        if (p->state() == QProcess::NotRunning)
-            continue;
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    stopProcess(m_accessibilityBus);
+    stopProcess(m_sessionBus);
     if (!m_address.isEmpty())
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-session"));
 }

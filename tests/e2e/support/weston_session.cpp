@@ -14,16 +14,7 @@
 
 WestonSession::WestonSession() { endWithTheTest(m_weston); }
 
-WestonSession::~WestonSession()
-{
-    if (m_weston.state() == QProcess::NotRunning)
-        return;
-    m_weston.terminate();
-    if (!m_weston.waitForFinished(5000)) {
-        m_weston.kill();
-        m_weston.waitForFinished(5000);
-    }
-}
+WestonSession::~WestonSession() { stopProcess(m_weston); }
 
 bool WestonSession::start(const Options &options)
 {

@@ -43,15 +43,8 @@ void XServer::stop()
         m_connection = nullptr;
         m_selectionWindow = 0;
     }
-    for (QProcess *p : {&m_windowManager, &m_xvfb}) {
-        if (p->state() == QProcess::NotRunning)
-            continue;
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    stopProcess(m_windowManager);
+    stopProcess(m_xvfb);
 }
 
 bool XServer::start(WindowManager wm)
