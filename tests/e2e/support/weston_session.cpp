@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <sys/stat.h>
 
 WestonSession::WestonSession() { endWithTheTest(m_weston); }
 
@@ -26,6 +29,12 @@ bool WestonSession::start(const Options &options)
     if (options.xwayland && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()) {
         m_error = QStringLiteral("Xwayland is not installed (apt-get install xwayland)");
         return false;
+    }
+    // XWayland's sockets go into /tmp/.X11-unix, which a booted system has (systemd-tmpfiles
+    // makes it) and a bare root may not; without it weston cannot start XWayland.
+    if (options.xwayland && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix"))) {
+        if (::mkdir("/tmp/.X11-unix", 01777) == 0)
+            ::chmod("/tmp/.X11-unix", 01777); // past the umask
     }
     // The session's runtime folder is private (0700), as the one a login gives: the
     // compositor's socket and the control socket are in it.
