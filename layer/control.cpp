@@ -37,18 +37,6 @@ TControl::~TControl()
     delete m_widget.data();
 }
 
-QWidget *TControl::widget() const
-{
-    if (!m_widget && m_madeWhenNeeded) {
-        // A put-off widget is made with those of its siblings, so that they stack in order.
-        if (m_putOff && m_parent)
-            m_parent->makePutOffWidgets();
-        else
-            const_cast<TControl *>(this)->makeOwnWidget();
-    }
-    return m_widget;
-}
-
 void TControl::setWidget(QWidget *widget)
 {
     Q_ASSERT(!m_widget);
@@ -56,22 +44,42 @@ void TControl::setWidget(QWidget *widget)
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-void TControl::makeOwnWidget()
+bool TControl::heldBack() const { return m_parent && m_parent->holdsChildWidgets(); }
+
+QWidget *TControl::makeWidget()
 {
-    // A parent that put its widget off makes its children's too, this one's among them.
-    if (m_parent && !m_parent->m_widget)
-        (void)m_parent->widget();
-    if (m_widget)
-        return;
-    m_putOff = false;
-    QWidget *w = createWidget();
-    Q_ASSERT(w);
-    setWidget(w);
-    if (m_parent)
-        m_parent->placeChild(this);
+    if (!m_widget) {
+        if (heldBack())
+            m_parent->releaseChildWidgets();
+        else
+            settleWidget();
+    }
+    return m_widget;
+}
+
+void TControl::settleWidget()
+{
+    if (!m_widget) {
+        if (m_parent)
+            (void)m_parent->makeWidget();
+        // A control that another one's widget named meanwhile (a label's) has one by now.
+        if (!m_widget) {
+            QWidget *w = createWidget();
+            Q_ASSERT(w);
+            setWidget(w);
+            if (m_parent)
+                m_parent->placeChild(this);
+        }
+    }
+    applyToWidget();
+}
+
+void TControl::applyToWidget()
+{
     fontChanged();
     applyColor();
-    widgetMade();
+    applyBounds();
+    applyVisible();
 }
 
 bool TControl::canBeChildOf(const TWinControl &) const { return true; }
@@ -83,13 +91,16 @@ void TControl::setParent(TWinControl *parent)
     if (m_parent)
         m_parent->removeControl(this);
     m_parent = parent;
-    if (m_parent)
-        m_parent->insertControl(this);
+    if (!m_parent)
+        return;
+    m_parent->insertControl(this);
+    // Out of loading a control is complete as soon as it is placed.
+    if (!isLoading() && !m_widget && !heldBack())
+        settleWidget();
 }
 
 void TControl::setBounds(const QRect &bounds)
 {
-    m_boundsPending = false;
     m_bounds = bounds;
     applyBounds();
 }
@@ -174,25 +185,8 @@ void TControl::changeScale(int m, int d)
 void TControl::loaded()
 {
     TComponent::loaded();
-    if (!m_widget && m_madeWhenNeeded) {
-        // Loaded after its parent: the parent has its widget by now, or has put it off.
-        const QWidget *host = m_parent && m_parent->m_widget ? m_parent->clientWidget() : nullptr;
-        if (m_parent && m_parent->m_putOff) {
-            m_putOff = true;
-            m_parent->m_hasPutOffChildren = true;
-        } else if (host && !host->isVisibleTo(host->window())) {
-            m_putOff = true;
-            m_parent->m_hasPutOffChildren = true;
-            m_parent->watchForShow();
-        } else {
-            makeOwnWidget();
-        }
-        return;
-    }
-    fontChanged();
-    applyColor();
-    applyBounds();
-    applyVisible();
+    if (!heldBack())
+        settleWidget();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -223,10 +217,8 @@ bool TWinControl::acceptsControl(const TControl &) const { return false; }
 void TWinControl::insertControl(TControl *child)
 {
     m_controls.push_back(child);
-    if (child->m_widget)
+    if (child->m_widget && hasWidget())
         placeChild(child);
-    else if (child->m_madeWhenNeeded && !child->isLoading())
-        child->makeOwnWidget();
 }
 
 void TWinControl::placeChild(TControl *child)
@@ -256,72 +248,40 @@ void TWinControl::restackChildren()
     }
 }
 
-void TWinControl::widgetMade()
+void TWinControl::applyToWidget()
 {
+    TControl::applyToWidget();
+    // Children that made their widgets in their constructors, placed before this one had its own.
+    for (TControl *c : m_controls)
+        if (c->m_widget && !c->m_widget->parentWidget())
+            placeChild(c);
     applyFocusPolicy();
     alignControls();
 }
 
-namespace {
-// Makes the put-off widgets of a control's children when its client widget is shown; Qt has
-// shown the children it had by then, and those made now are shown as they are placed.
-class ShowWatch : public QObject {
-public:
-    explicit ShowWatch(TWinControl &control) : m_control(control) {}
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Show)
-            m_control.makePutOffWidgets();
-        return false;
-    }
+bool TWinControl::holdsChildWidgets() const { return !hasWidget() && heldBack(); }
 
-private:
-    TWinControl &m_control;
-};
-} // namespace
-
-void TWinControl::makePutOffWidgetsWithin(std::vector<TControl *> &made)
+void TWinControl::releaseChildWidgets()
 {
-    if (!m_hasPutOffChildren)
-        return;
-    m_hasPutOffChildren = false;
+    if (parent())
+        parent()->releaseChildWidgets();
+}
+
+void TWinControl::settleChildWidgets()
+{
     const std::vector<TControl *> children = m_controls;
-    const std::size_t before = made.size();
+    bool made = false;
     for (TControl *c : children) {
-        if (c->m_putOff && !c->m_widget) {
-            c->makeOwnWidget();
-            made.push_back(c);
+        if (!c->m_widget) {
+            c->settleWidget();
+            made = true;
         }
     }
-    if (made.size() != before)
+    if (made)
         restackChildren();
-    // Those within windowed children too, which are shown with this one.
     for (TControl *c : children)
         if (auto *w = dynamic_cast<TWinControl *>(c))
-            w->makePutOffWidgetsWithin(made);
-}
-
-void TWinControl::watchForShow()
-{
-    if (m_showWatch)
-        return;
-    m_showWatch = std::make_unique<ShowWatch>(*this);
-    clientWidget()->installEventFilter(m_showWatch.get());
-}
-
-void TWinControl::makePutOffWidgets()
-{
-    std::vector<TControl *> made;
-    makePutOffWidgetsWithin(made);
-    if (made.empty())
-        return;
-    // Only now, with every sibling there, since a label names a control beside it.
-    for (TControl *c : made)
-        c->widgetReady();
-    TWinControl *top = this;
-    while (top->parent())
-        top = top->parent();
-    top->putOffWidgetsMade();
+            w->settleChildWidgets();
 }
 
 void TWinControl::removeControl(TControl *child)
@@ -349,7 +309,7 @@ void TWinControl::applyFocusPolicy()
 
 bool TWinControl::canFocus() const
 {
-    const QWidget *w = hasWidget() ? focusWidget() : nullptr;
+    const QWidget *w = focusWidget();
     return w && w->isVisibleTo(w->window()) && w->isEnabled() && visible();
 }
 
@@ -361,7 +321,7 @@ void TWinControl::setFocus()
 
 bool TWinControl::focused() const
 {
-    const QWidget *w = hasWidget() ? focusWidget() : nullptr;
+    const QWidget *w = focusWidget();
     return w && w->hasFocus();
 }
 
@@ -385,12 +345,39 @@ TWinControl *TWinControl::firstTabStop() const
     std::vector<TWinControl *> chain;
     collectTabChain(*this, chain);
     for (TWinControl *c : chain) {
-        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
+        QWidget *w = c->focusWidget();
         if (c->tabStop() && w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
             w->isVisibleTo(widget()))
             return c;
     }
     return nullptr;
+}
+
+void TWinControl::orderFocusChain()
+{
+    // Qt places only widgets that take the focus. One that takes none (a page, a frame)
+    // takes it while it is placed, so that Tab from it, focused by the program, still goes
+    // on in order, whichever widgets were made after it.
+    QWidget *previous = nullptr;
+    Qt::FocusPolicy previousPolicy = Qt::NoFocus;
+    auto place = [&](QWidget *w) {
+        const Qt::FocusPolicy policy = w->focusPolicy();
+        if (policy == Qt::NoFocus)
+            w->setFocusPolicy(Qt::ClickFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        if (previous && previous->focusPolicy() != previousPolicy)
+            previous->setFocusPolicy(previousPolicy);
+        previous = w;
+        previousPolicy = policy;
+    };
+    if (QWidget *own = focusWidget())
+        place(own);
+    for (TWinControl *c : tabChain())
+        if (QWidget *w = c->focusWidget())
+            place(w);
+    if (previous)
+        previous->setFocusPolicy(previousPolicy);
 }
 
 std::vector<TWinControl *> TWinControl::tabList() const
@@ -430,9 +417,4 @@ void TWinControl::changeScale(int m, int d)
     TControl::changeScale(m, d);
 }
 
-void TWinControl::loaded()
-{
-    TControl::loaded();
-    applyFocusPolicy();
-    alignControls();
-}
+

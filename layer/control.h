@@ -5,14 +5,17 @@
 // children's widgets out of its own widget before it deletes that, so Qt's parent-child
 // deletion never reaches a widget that belongs to another control.
 //
-// When a widget is made: the page control, its pages, the tree, the memo and the status bar
-// make theirs in their constructor. The other controls (labels, edits, combo boxes, buttons,
-// frames, spinners, sliders) make theirs when it is needed, so that the controls of a page
-// that is not shown cost nothing before the window is first drawn. Such a control, loaded
-// onto a hidden parent, puts its widget off until the first of: the parent being shown,
-// anything asking for widget() or for a value that only the widget knows, or the form making
-// what is left once it has been drawn. Until then it keeps what it was given. Out of loading
-// it makes its widget when it is placed on a parent.
+// When a widget is made: TControl decides, in settleWidget(), and nowhere else.
+// - The page control, its pages, the tree, the memo, the status bar and the form hold their
+//   content in their widgets: they make them in their constructors (setWidget).
+// - The other controls (labels, edits, combo boxes, buttons, frames, spinners, sliders) keep
+//   their stored values in one struct and make their widgets from it in createWidget(), when
+//   the control is loaded, or, out of loading, when it is placed on a parent. A page that is
+//   not shown once loaded holds theirs back (TTabSheet): the widgets within it are made when
+//   it is first shown, when one of them is asked for (makeWidget()), or when the loop is idle
+//   after the window's first drawing.
+// - Until its widget is made a control reads its stored values; once made, what the widget
+//   holds. Reading never makes anything.
 #pragma once
 
 #include "component.h"
@@ -46,12 +49,12 @@ public:
     explicit TControl(TComponent *owner);
     ~TControl() override;
 
-    // The control's widget; one that was put off is made now.
-    QWidget *widget() const;
-    // Whether the widget exists; asking makes nothing.
+    // The control's widget, or null while it has none yet. Asking makes nothing.
+    QWidget *widget() const { return m_widget; }
     bool hasWidget() const { return m_widget; }
-    // Whether the control was loaded onto a hidden parent and has not made its widget yet.
-    bool widgetPutOff() const { return m_putOff; }
+    // Makes the widget now, if the control has none yet (and, if its page held it back, the
+    // others of that page with it), and returns it.
+    QWidget *makeWidget();
 
     TWinControl *parent() const { return m_parent; }
     // Puts the control on `parent`, which must accept it (TWinControl::acceptsControl).
@@ -63,12 +66,7 @@ public:
     int top() const { return boundsRect().top(); }
     int width() const { return boundsRect().width(); }
     int height() const { return boundsRect().height(); }
-    QRect boundsRect() const
-    {
-        if (m_boundsPending)
-            const_cast<TControl *>(this)->settleBounds();
-        return m_bounds;
-    }
+    QRect boundsRect() const { return m_bounds; }
     void setLeft(int v) { setBounds(boundsOf(v, top(), width(), height())); }
     void setTop(int v) { setBounds(boundsOf(left(), v, width(), height())); }
     void setWidth(int v) { setBounds(boundsOf(left(), top(), v, height())); }
@@ -102,21 +100,13 @@ public:
     void fontChanged();
 
 protected:
-    // Takes ownership of the control's widget; called once by each control's constructor.
+    // Takes ownership of the widget of a control that makes it in its constructor.
     void setWidget(QWidget *widget);
-    // For a control that makes its widget when it is needed: its constructor calls
-    // makeWidgetWhenNeeded() instead of setWidget(), and createWidget() returns the widget,
-    // made from the state the control keeps.
-    void makeWidgetWhenNeeded() { m_madeWhenNeeded = true; }
+    // Makes the widget of a control that does not make it in its constructor, from the
+    // control's stored values; called once, by settleWidget().
     virtual QWidget *createWidget() { return nullptr; }
-    // What loaded() does with the widget, for a control whose widget was put off: run by
-    // loaded(), or once the widget is made.
-    virtual void widgetReady() {}
-    // For a control that sizes itself to its content: measuring can wait until the bounds are
-    // first asked for, when measureBounds() sizes the control.
-    void setBoundsPending() { m_boundsPending = true; }
-    void clearBoundsPending() { m_boundsPending = false; }
-    virtual void measureBounds() {}
+    // Gives the widget what the control keeps for it: place, font, colour, visibility.
+    virtual void applyToWidget();
     // Places the widget; the form shifts its children by its scroll position.
     virtual void applyBounds();
     virtual void applyColor();
@@ -133,21 +123,13 @@ protected:
 
 private:
     friend class TWinControl;
-    // Makes the widget of a control that makes it when needed, puts it on its parent and
-    // gives it the control's place, font, colour and visibility.
-    void makeOwnWidget();
-    void settleBounds()
-    {
-        m_boundsPending = false;
-        measureBounds();
-    }
-    // Applies to a newly made widget what TWinControl adds to a control.
-    virtual void widgetMade() {}
+    // Whether the control's widget waits for its page (TWinControl::holdsChildWidgets).
+    bool heldBack() const;
+    // The one place where widgets come to be: makes the widget if there is none yet (its
+    // parent's first), puts it on the parent and gives it the control's values.
+    void settleWidget();
 
     QPointer<QWidget> m_widget;
-    bool m_madeWhenNeeded = false;
-    bool m_putOff = false;
-    bool m_boundsPending = false;
     TWinControl *m_parent = nullptr;
     QRect m_bounds;
     TAlign m_align = TAlign::alNone;
@@ -155,7 +137,6 @@ private:
     bool m_fontStored = false;
     std::optional<bool> m_parentFont;
     TColor m_color = TColor::clBtnFace;
-    bool m_colorStored = false;
     bool m_visible = true;
 };
 
@@ -198,38 +179,38 @@ public:
 
     // Offset of the client area's content (the form scrolls it).
     virtual QPoint scrollOffset() const { return {}; }
-    // Makes the widgets of the controls within this one that put theirs off.
-    void makePutOffWidgets();
     // Lays out the aligned children within the client area.
     void alignControls();
     void changeScale(int m, int d) override;
-    void loaded() override;
 
 protected:
     // How the widget takes the focus when it is a tab stop; it loses Qt::TabFocus otherwise.
     virtual Qt::FocusPolicy naturalFocusPolicy() const { return Qt::StrongFocus; }
     void applyFocusPolicy();
+    void applyToWidget() override;
     // Places a child's widget; containers that manage their children themselves override it.
     virtual void insertControl(TControl *child);
     virtual void removeControl(TControl *child);
-    // Called on the outermost control once widgets that were put off have been made, as the
-    // order of the keyboard focus among them is set when they exist.
-    virtual void putOffWidgetsMade() {}
+    // Whether the widgets of the controls within this one wait: only a page holds them back
+    // (TTabSheet), and the controls within a control that waits wait with it.
+    virtual bool holdsChildWidgets() const;
+    // Makes the widgets that the page holding this control's children held back.
+    virtual void releaseChildWidgets();
+    // Makes every widget within this control that is still to be made, each parent's
+    // children in stored order, then stacks them as if they had been made at once.
+    void settleChildWidgets();
+    // Orders Qt's focus chain among the widgets within this control by tab order, after the
+    // control's own widget.
+    void orderFocusChain();
 
 private:
     friend class TControl;
-    void widgetMade() override;
     // Puts a child's widget into the client widget, beneath or above its siblings.
     void placeChild(TControl *child);
     // Stacks the children's widgets as if they had been made in order.
     void restackChildren();
-    // Makes the put-off widgets of the children when the client widget is first shown.
-    void watchForShow();
-    void makePutOffWidgetsWithin(std::vector<TControl *> &made);
 
     std::vector<TControl *> m_controls;
-    std::unique_ptr<QObject> m_showWatch;
-    bool m_hasPutOffChildren = false;
     int m_tabOrder = -1;
     bool m_tabStop = false;
 };

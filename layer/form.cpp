@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,12 +31,6 @@ protected:
     {
         switch (e->type()) {
         case QEvent::Show:
-            if (!m_shownOnce) {
-                m_shownOnce = true;
-                // Well after the first drawing, which the widgets would otherwise hold up.
-                QTimer::singleShot(100, this, [this] { m_form.makePutOffWidgetsOfAllControls(); });
-            }
-            [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
@@ -72,7 +65,6 @@ private:
     TForm &m_form;
     QRect m_outer;
     bool m_frameKnown = false;
-    bool m_shownOnce = false;
 };
 
 // The client area of a form: its children, scrolled when they do not fit.
@@ -263,7 +255,7 @@ void TForm::scaleAtLoad()
 void TForm::loaded()
 {
     TWinControl::loaded();
-    applyTabChain();
+    orderFocusChain();
     if (TWinControl *first = firstTabStop())
         first->setFocus();
     updateScrollRange();
@@ -280,38 +272,6 @@ void TForm::doCreate()
             throw;
         m_host->reportException(std::current_exception());
     }
-}
-
-void TForm::applyTabChain()
-{
-    QWidget *previous = nullptr;
-    Qt::FocusPolicy previousPolicy = Qt::NoFocus;
-    for (TWinControl *c : tabChain()) {
-        QWidget *w = c->hasWidget() ? c->focusWidget() : nullptr;
-        if (!w)
-            continue;
-        // Qt places only widgets that take the focus. One that takes none (a page, a frame)
-        // takes it while it is placed, so that Tab from it, focused by the program, still
-        // goes on in order, whichever widgets were made after it.
-        const Qt::FocusPolicy policy = w->focusPolicy();
-        if (policy == Qt::NoFocus)
-            w->setFocusPolicy(Qt::ClickFocus);
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        if (previous && previous->focusPolicy() != previousPolicy)
-            previous->setFocusPolicy(previousPolicy);
-        previous = w;
-        previousPolicy = policy;
-    }
-    if (previous)
-        previous->setFocusPolicy(previousPolicy);
-}
-
-void TForm::makePutOffWidgetsOfAllControls()
-{
-    for (int i = 0; i < componentCount(); ++i)
-        if (auto *control = dynamic_cast<TControl *>(component(i)); control && control->widgetPutOff())
-            (void)control->widget();
 }
 
 // A window shown normally or maximised is activated, so that the keyboard reaches it even

@@ -90,11 +90,6 @@ private:
     // The bounds are the window's outer place and size: with a window manager its frame
     // counts, without one the window itself.
     void applyBounds() override;
-    void applyTabChain();
-    void putOffWidgetsMade() override { applyTabChain(); }
-    // Makes every widget that a control put off: once the window has been drawn, so that
-    // the hidden pages are complete for screen readers and quick to show.
-    void makePutOffWidgetsOfAllControls();
 
     FormHost *m_host = nullptr;
     FormWindow *m_window;

@@ -155,7 +155,7 @@ void tst_MainForm::controlPlaces()
     auto *control = dynamic_cast<TControl *>(form->findComponent(name));
     QVERIFY(control);
     QCOMPARE(control->boundsRect(), bounds);
-    QCOMPARE(control->widget()->geometry(), bounds);
+    QCOMPARE(control->makeWidget()->geometry(), bounds);
 }
 
 void tst_MainForm::startState()
@@ -410,6 +410,7 @@ void tst_MainForm::pageSwitchFromEveryControlOfThePages()
         while (up && !dynamic_cast<TTabSheet *>(up))
             up = up->parent();
         auto *sheet = dynamic_cast<TTabSheet *>(up);
+        (void)control->makeWidget();
         QWidget *w = control->focusWidget();
         if (!sheet || !w || !(w->focusPolicy() & Qt::TabFocus))
             continue;
@@ -531,7 +532,7 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
     collectControls(*form->TabSheet1, person);
     QCOMPARE(int(person.size()), 24);
     for (TControl *c : person)
-        QVERIFY2(c->widgetPutOff() && !c->hasWidget(), qPrintable(c->name()));
+        QVERIFY2(!c->hasWidget(), qPrintable(c->name()));
     QVERIFY(form->TreeView1->hasWidget() && form->Label7->hasWidget());
 
     // Read without making anything: the spinner's year, a label sized to its caption.
@@ -547,7 +548,7 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
         form->PageControl1->setActivePage(form->TabSheet1);
         break;
     case Need::WidgetAsked:
-        QVERIFY(form->ComboBox1->comboBox());
+        QVERIFY(form->ComboBox1->makeWidget());
         break;
     case Need::ProgramChecksRadio:
         form->RadioButton1->setChecked(true);
@@ -557,7 +558,7 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
         break;
     }
     for (TControl *c : person)
-        QTRY_VERIFY2(c->hasWidget() && !c->widgetPutOff(), qPrintable(c->name()));
+        QTRY_VERIFY2(c->hasWidget(), qPrintable(c->name()));
 
     // As described, or as the program left it.
     QCOMPARE(form->Edit2->lineEdit()->text(), QStringLiteral("1980"));

@@ -98,13 +98,7 @@ const PropertyTable &TRadioButton::classProperties()
     return table;
 }
 
-// While loading without a widget the buttons keep their state; otherwise the widget holds
-// it, made if need be, as Qt unchecks the other buttons of a group.
-TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner)
-{
-    makeWidgetWhenNeeded();
-    setTabStop(false);
-}
+TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner) { setTabStop(false); }
 
 QWidget *TRadioButton::createWidget()
 {
@@ -112,37 +106,32 @@ QWidget *TRadioButton::createWidget()
     m_button->setStyle(sharedStyle<ButtonStyle>());
     m_button->setAutoExclusive(true);
     m_button->setAutoFillBackground(true);
-    m_button->setText(m_caption);
-    m_button->setChecked(m_checked);
-    setTabStop(m_checked);
+    m_button->setText(m_stored.caption);
+    m_button->setChecked(m_stored.checked);
     QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
     return m_button;
 }
 
-QRadioButton *TRadioButton::button() const
-{
-    (void)widget();
-    return m_button;
-}
-
-QString TRadioButton::caption() const { return m_caption; }
+QRadioButton *TRadioButton::button() const { return m_button; }
 
 void TRadioButton::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (m_button)
         m_button->setText(caption);
 }
 
-bool TRadioButton::checked() const { return !hasWidget() && isLoading() ? m_checked : button()->isChecked(); }
+bool TRadioButton::checked() const { return m_button ? m_button->isChecked() : m_stored.checked; }
 
 void TRadioButton::setChecked(bool checked)
 {
-    if (!hasWidget() && isLoading()) {
-        m_checked = checked;
+    if (!m_button && !isLoading())
+        (void)makeWidget();
+    if (!m_button) {
+        m_stored.checked = checked;
+        setTabStop(checked);
         return;
     }
-    (void)button();
     if (checked || !m_button->isChecked()) {
         m_button->setChecked(checked);
         return;
@@ -163,51 +152,38 @@ const PropertyTable &TCheckBox::classProperties()
     return table;
 }
 
-TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner)
-{
-    makeWidgetWhenNeeded();
-    setTabStop(true);
-}
+TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner) { setTabStop(true); }
 
 QWidget *TCheckBox::createWidget()
 {
     m_box = new CheckBoxWidget(*this);
     m_box->setStyle(sharedStyle<ButtonStyle>());
     m_box->setAutoFillBackground(true);
-    m_box->setTristate(m_allowGrayed);
-    m_box->setText(m_caption);
-    m_box->setChecked(m_checked);
+    m_box->setTristate(m_stored.allowGrayed);
+    m_box->setText(m_stored.caption);
+    m_box->setChecked(m_stored.checked);
     return m_box;
 }
-
-QCheckBox *TCheckBox::checkBox() const
-{
-    (void)widget();
-    return m_box;
-}
-
-QString TCheckBox::caption() const { return m_caption; }
 
 void TCheckBox::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (m_box)
         m_box->setText(caption);
 }
 
-bool TCheckBox::checked() const { return !hasWidget() && isLoading() ? m_checked : checkBox()->isChecked(); }
+bool TCheckBox::checked() const { return m_box ? m_box->isChecked() : m_stored.checked; }
 
 void TCheckBox::setChecked(bool checked)
 {
-    if (!hasWidget() && isLoading())
-        m_checked = checked;
-    else
-        checkBox()->setChecked(checked);
+    m_stored.checked = checked;
+    if (m_box)
+        m_box->setChecked(checked);
 }
 
 void TCheckBox::setAllowGrayed(bool allow)
 {
-    m_allowGrayed = allow;
+    m_stored.allowGrayed = allow;
     if (m_box)
         m_box->setTristate(allow);
 }

@@ -16,10 +16,12 @@ class TRadioButton : public TWinControl {
     LAYER_CLASS(TRadioButton, TWinControl)
 public:
     explicit TRadioButton(TComponent *owner);
-    QString caption() const;
+    QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
     bool checked() const;
+    // Out of loading, checking makes the widget first: Qt unchecks the group's others.
     void setChecked(bool checked);
+    // The button, or null while the control has no widget yet.
     QRadioButton *button() const;
 
 protected:
@@ -27,9 +29,12 @@ protected:
 
 private:
     friend class RadioButtonWidget;
-    RadioButtonWidget *m_button = nullptr; // made when needed
-    QString m_caption;
-    bool m_checked = false;
+    struct Stored {
+        QString caption;
+        bool checked = false;
+    };
+    Stored m_stored;
+    RadioButtonWidget *m_button = nullptr;
 };
 
 // Two states only unless AllowGrayed says otherwise; a click or Space toggles.
@@ -37,20 +42,24 @@ class TCheckBox : public TWinControl {
     LAYER_CLASS(TCheckBox, TWinControl)
 public:
     explicit TCheckBox(TComponent *owner);
-    QString caption() const;
+    QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
     bool checked() const;
     void setChecked(bool checked);
-    bool allowGrayed() const { return m_allowGrayed; }
+    bool allowGrayed() const { return m_stored.allowGrayed; }
     void setAllowGrayed(bool allow);
-    QCheckBox *checkBox() const;
+    // The box, or null while the control has no widget yet.
+    QCheckBox *checkBox() const { return m_box; }
 
 protected:
     QWidget *createWidget() override;
 
 private:
-    QCheckBox *m_box = nullptr; // made when needed
-    QString m_caption;
-    bool m_checked = false;
-    bool m_allowGrayed = false;
+    struct Stored {
+        QString caption;
+        bool checked = false;
+        bool allowGrayed = false;
+    };
+    Stored m_stored;
+    QCheckBox *m_box = nullptr;
 };

@@ -175,7 +175,6 @@ const PropertyTable &TComboBox::classProperties()
 
 TComboBox::TComboBox(TComponent *owner) : TWinControl(owner)
 {
-    makeWidgetWhenNeeded();
     setColor(TColor::clWindow);
     setTabStop(true);
 }
@@ -185,40 +184,42 @@ QWidget *TComboBox::createWidget()
     m_combo = new ComboBoxWidget;
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setDuplicatesEnabled(true);
-    m_combo->setMaxVisibleItems(m_dropDownCount);
+    m_combo->setMaxVisibleItems(m_stored.dropDownCount);
     m_combo->setLineEdit(new ComboEdit(*this));
     m_combo->setCompleter(nullptr);
     // Qt chooses an item whose text the field holds when editing ends; the system does not.
     QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
-    m_combo->addItems(m_items);
-    // Out of loading the choice applies at once, as to a combo box that exists; widgetReady
-    // adds the style of a loaded one.
-    const bool chosen = !isLoading() && m_itemIndex >= 0 && m_itemIndex < m_combo->count();
-    m_combo->setCurrentIndex(chosen ? m_itemIndex : -1);
-    if (!chosen)
-        m_combo->lineEdit()->setText(m_text);
+    m_combo->addItems(m_stored.items);
+    if (m_stored.style == TComboBoxStyle::csDropDownList)
+        m_combo->setEditable(false);
+    m_combo->setCurrentIndex(m_stored.chosen() ? m_stored.itemIndex : -1);
+    if (!m_stored.chosen() && m_combo->lineEdit())
+        m_combo->lineEdit()->setText(m_stored.text);
     return m_combo;
 }
 
-QComboBox *TComboBox::comboBox() const
-{
-    (void)widget();
-    return m_combo;
-}
+QComboBox *TComboBox::comboBox() const { return m_combo; }
 
 QStringList TComboBox::items() const
 {
     if (!m_combo)
-        return m_items;
+        return m_stored.items;
     QStringList list;
     for (int i = 0; i < m_combo->count(); ++i)
         list << m_combo->itemText(i);
     return list;
 }
 
+void TComboBox::makeWidgetOutOfLoading()
+{
+    if (!m_combo && !isLoading())
+        (void)makeWidget();
+}
+
 void TComboBox::setItems(const QStringList &items)
 {
-    m_items = items;
+    m_stored.items = items;
+    makeWidgetOutOfLoading();
     if (!m_combo)
         return;
     m_combo->clear();
@@ -226,22 +227,34 @@ void TComboBox::setItems(const QStringList &items)
     m_combo->setCurrentIndex(-1);
 }
 
-QString TComboBox::text() const { return comboBox()->currentText(); }
+QString TComboBox::text() const
+{
+    if (m_combo)
+        return m_combo->currentText();
+    return m_stored.chosen() ? m_stored.items[m_stored.itemIndex] : m_stored.text;
+}
 
 void TComboBox::setText(const QString &text)
 {
-    m_text = text;
+    m_stored.text = text;
+    makeWidgetOutOfLoading();
     if (m_combo && m_combo->lineEdit())
         m_combo->lineEdit()->setText(text);
 }
 
-int TComboBox::itemIndex() const { return comboBox()->currentIndex(); }
+int TComboBox::itemIndex() const
+{
+    if (m_combo)
+        return m_combo->currentIndex();
+    return m_stored.chosen() ? m_stored.itemIndex : -1;
+}
 
 void TComboBox::setItemIndex(int index)
 {
-    m_itemIndex = index;
-    if (!isLoading() && m_combo)
-        m_combo->setCurrentIndex(index >= 0 && index < m_combo->count() ? index : -1);
+    m_stored.itemIndex = index;
+    makeWidgetOutOfLoading();
+    if (m_combo)
+        m_combo->setCurrentIndex(m_stored.chosen() ? index : -1);
 }
 
 void TComboBox::chooseKeepingText(int index)
@@ -260,23 +273,7 @@ void TComboBox::chooseKeepingText(int index)
 
 void TComboBox::setDropDownCount(int count)
 {
-    m_dropDownCount = std::max(1, count);
+    m_stored.dropDownCount = std::max(1, count);
     if (m_combo)
-        m_combo->setMaxVisibleItems(m_dropDownCount);
-}
-
-void TComboBox::loaded()
-{
-    TWinControl::loaded();
-    if (!widgetPutOff())
-        widgetReady();
-}
-
-void TComboBox::widgetReady()
-{
-    if (m_style == TComboBoxStyle::csDropDownList)
-        m_combo->setEditable(false);
-    m_combo->setCurrentIndex(m_itemIndex >= 0 && m_itemIndex < m_combo->count() ? m_itemIndex : -1);
-    if (m_itemIndex < 0 && m_combo->lineEdit())
-        m_combo->lineEdit()->setText(m_text);
+        m_combo->setMaxVisibleItems(m_stored.dropDownCount);
 }

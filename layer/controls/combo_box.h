@@ -25,12 +25,13 @@ public:
     // The chosen item's index, -1 for none.
     int itemIndex() const;
     void setItemIndex(int index);
-    int dropDownCount() const { return m_dropDownCount; }
+    int dropDownCount() const { return m_stored.dropDownCount; }
     void setDropDownCount(int count);
-    TComboBoxStyle style() const { return m_style; }
-    void setStyle(TComboBoxStyle style) { m_style = style; }
+    // Applies when the widget is made: a loaded combo box keeps its style.
+    TComboBoxStyle style() const { return m_stored.style; }
+    void setStyle(TComboBoxStyle style) { m_stored.style = style; }
+    // The combo box, or null while the control has no widget yet.
     QComboBox *comboBox() const;
-    void loaded() override;
 
     // What typing one character does to a field showing `text` with `selectionStart` and
     // `selectionLength` selected (length 0: no selection), given the list `items`.
@@ -44,19 +45,27 @@ public:
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    // Makes the combo box with the items, the style and the choice, or the text when
+    // nothing is chosen.
     QWidget *createWidget() override;
-    // Applies the style and the choice, or the text when nothing is chosen.
-    void widgetReady() override;
 
 private:
     friend class ComboEdit;
     // Chooses the item without the field taking over its text.
     void chooseKeepingText(int index);
+    // Items, choice and text go together by Qt's rules: out of loading, setting one of them
+    // makes the widget first. While loading, a choice wins over the text.
+    void makeWidgetOutOfLoading();
 
-    ComboBoxWidget *m_combo = nullptr; // made when needed
-    QStringList m_items;
-    int m_dropDownCount = 8;
-    QString m_text;
-    int m_itemIndex = -1;
-    TComboBoxStyle m_style = TComboBoxStyle::csDropDown;
+    // Until the widget is made: the items, and either a choice or the field's own text.
+    struct Stored {
+        QStringList items;
+        int itemIndex = -1;
+        QString text;
+        int dropDownCount = 8;
+        TComboBoxStyle style = TComboBoxStyle::csDropDown;
+        bool chosen() const { return itemIndex >= 0 && itemIndex < items.size(); }
+    };
+    Stored m_stored;
+    ComboBoxWidget *m_combo = nullptr;
 };

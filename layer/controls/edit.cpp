@@ -19,63 +19,49 @@ const PropertyTable &TEdit::classProperties()
 
 TEdit::TEdit(TComponent *owner) : TWinControl(owner)
 {
-    makeWidgetWhenNeeded();
     setColor(TColor::clWindow);
     setTabStop(true);
 }
 
+static int fieldLimit(int maxLength) { return maxLength > 0 ? maxLength : std::numeric_limits<int>::max(); }
+
 QWidget *TEdit::createWidget()
 {
     m_edit = new LineEdit;
-    // 0 means no limit of the field's own.
-    m_edit->setMaxLength(m_maxLength > 0 ? m_maxLength : std::numeric_limits<int>::max());
-    m_edit->setReadOnly(m_readOnly);
-    m_edit->setText(m_text);
+    m_edit->setMaxLength(fieldLimit(m_stored.maxLength));
+    m_edit->setReadOnly(m_stored.readOnly);
+    m_edit->setText(m_stored.text);
     return m_edit;
 }
 
-QLineEdit *TEdit::lineEdit() const
-{
-    (void)widget();
-    return m_edit;
-}
-
-QString TEdit::text() const { return m_edit ? m_edit->text() : m_text; }
+// The field holds no more than MaxLength characters, with or without its widget.
+QString TEdit::text() const { return m_edit ? m_edit->text() : m_stored.text.left(fieldLimit(m_stored.maxLength)); }
 
 void TEdit::setText(const QString &text)
 {
-    m_text = text;
+    m_stored.text = text;
     if (m_edit)
         m_edit->setText(text);
 }
 
 void TEdit::setMaxLength(int length)
 {
-    m_maxLength = length;
+    m_stored.maxLength = length;
     if (m_edit)
-        m_edit->setMaxLength(length > 0 ? length : std::numeric_limits<int>::max());
+        m_edit->setMaxLength(fieldLimit(length));
 }
 
 void TEdit::setReadOnly(bool readOnly)
 {
-    m_readOnly = readOnly;
+    m_stored.readOnly = readOnly;
     if (m_edit)
         m_edit->setReadOnly(readOnly);
 }
 
 void TEdit::loaded()
 {
-    TWinControl::loaded();
-    if (widgetPutOff())
-        setBoundsPending();
-    else
-        widgetReady();
-}
-
-void TEdit::measureBounds()
-{
-    clearBoundsPending();
     // The height follows the font: the text height and the sunken border.
-    if (m_autoSize)
+    if (m_stored.autoSize)
         setBounds(QRect(left(), top(), width(), QFontMetrics(effectiveFont().toQFont()).height() + 8));
+    TWinControl::loaded();
 }

@@ -12,25 +12,27 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    int maxLength() const { return m_maxLength; }
+    int maxLength() const { return m_stored.maxLength; }
     void setMaxLength(int length);
-    bool readOnly() const { return m_readOnly; }
+    bool readOnly() const { return m_stored.readOnly; }
     void setReadOnly(bool readOnly);
-    bool autoSize() const { return m_autoSize; }
-    void setAutoSize(bool v) { m_autoSize = v; }
-    QLineEdit *lineEdit() const;
+    bool autoSize() const { return m_stored.autoSize; }
+    void setAutoSize(bool v) { m_stored.autoSize = v; }
+    // The field, or null while the control has no widget yet.
+    QLineEdit *lineEdit() const { return m_edit; }
     void loaded() override;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
     QWidget *createWidget() override;
-    void widgetReady() override { measureBounds(); }
-    void measureBounds() override;
 
 private:
-    QLineEdit *m_edit = nullptr; // made when needed
-    QString m_text;
-    int m_maxLength = 0;
-    bool m_readOnly = false;
-    bool m_autoSize = true;
+    struct Stored {
+        QString text;
+        int maxLength = 0; // 0: no limit of the field's own
+        bool readOnly = false;
+        bool autoSize = true;
+    };
+    Stored m_stored;
+    QLineEdit *m_edit = nullptr;
 };

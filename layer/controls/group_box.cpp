@@ -40,8 +40,6 @@ const PropertyTable &TGroupBox::classProperties()
     return table;
 }
 
-TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner) { makeWidgetWhenNeeded(); }
-
 QWidget *TGroupBox::createWidget()
 {
     m_box = new FrameWidget(*this);
@@ -49,13 +47,7 @@ QWidget *TGroupBox::createWidget()
     return m_box;
 }
 
-QGroupBox *TGroupBox::groupBox() const
-{
-    (void)widget();
-    return m_box;
-}
-
-QString TGroupBox::caption() const { return m_caption; }
+QGroupBox *TGroupBox::groupBox() const { return m_box; }
 
 void TGroupBox::setCaption(const QString &caption)
 {

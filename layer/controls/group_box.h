@@ -12,10 +12,11 @@ class FrameWidget;
 class TGroupBox : public TWinControl {
     LAYER_CLASS(TGroupBox, TWinControl)
 public:
-    explicit TGroupBox(TComponent *owner);
-    QString caption() const;
+    explicit TGroupBox(TComponent *owner) : TWinControl(owner) {}
+    QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
     bool acceptsControl(const TControl &) const override { return true; }
+    // The frame, or null while the control has no widget yet.
     QGroupBox *groupBox() const;
 
 protected:
@@ -23,8 +24,8 @@ protected:
     QWidget *createWidget() override;
 
 private:
-    FrameWidget *m_box = nullptr; // made when needed
-    QString m_caption;
+    QString m_caption; // all it stores
+    FrameWidget *m_box = nullptr;
 };
 
 // A captioned frame that is not a container: controls drawn over it stand beside it, on

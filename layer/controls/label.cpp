@@ -14,8 +14,6 @@ const PropertyTable &TLabel::classProperties()
     return table;
 }
 
-TLabel::TLabel(TComponent *owner) : TGraphicControl(owner) { makeWidgetWhenNeeded(); }
-
 QWidget *TLabel::createWidget()
 {
     m_label = new QLabel;
@@ -25,78 +23,69 @@ QWidget *TLabel::createWidget()
     m_label->setMargin(0);
     m_label->setIndent(0);
     m_label->setWordWrap(false);
-    m_label->setAutoFillBackground(!m_transparent);
-    m_label->setText(m_caption);
+    m_label->setAutoFillBackground(!m_stored.transparent);
+    m_label->setText(m_stored.caption);
+    nameFocusControl();
     return m_label;
 }
 
 void TLabel::setTransparent(bool v)
 {
-    m_transparent = v;
+    m_stored.transparent = v;
     if (m_label)
         m_label->setAutoFillBackground(!v);
 }
 
 void TLabel::setFocusControl(TWinControl *control)
 {
-    removeFreeNotification(m_focusControl);
-    m_focusControl = control;
-    if (m_focusControl)
-        freeNotification(m_focusControl);
-    if (!isLoading())
-        nameFocusControl();
+    removeFreeNotification(m_stored.focusControl);
+    m_stored.focusControl = control;
+    if (control)
+        freeNotification(control);
+    nameFocusControl();
 }
 
 void TLabel::notification(TComponent *component, TOperation operation)
 {
     TGraphicControl::notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_focusControl)
-        m_focusControl = nullptr;
+    if (operation == TOperation::opRemove && component == m_stored.focusControl)
+        m_stored.focusControl = nullptr;
 }
 
 void TLabel::nameFocusControl()
 {
-    QWidget *target = m_focusControl ? m_focusControl->widget() : nullptr;
-    if (!target)
+    // The label names its control once it has a widget to show the caption.
+    if (!m_label || !m_stored.focusControl)
         return;
+    QWidget *target = m_stored.focusControl->makeWidget();
     // A caption has no accelerator here, so the buddy adds no shortcut; it only tells Qt's
     // accessibility which label names the control. Views ignore buddies, hence the name too.
-    static_cast<QLabel *>(widget())->setBuddy(target);
-    target->setAccessibleName(caption());
+    m_label->setBuddy(target);
+    target->setAccessibleName(m_stored.caption);
 }
 
 void TLabel::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (m_label)
         m_label->setText(caption);
-    if (!isLoading())
+    if (!isLoading()) {
         nameFocusControl();
-    if (!isLoading())
         adjustBounds();
+    }
 }
 
 void TLabel::adjustBounds()
 {
-    clearBoundsPending();
-    if (!m_autoSize)
+    if (!m_stored.autoSize)
         return;
     const QFontMetrics m(effectiveFont().toQFont());
-    const QString text = caption();
+    const QString &text = m_stored.caption;
     setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
 }
 
 void TLabel::loaded()
 {
-    TGraphicControl::loaded();
-    if (widgetPutOff())
-        setBoundsPending(); // measured when asked for, or when the widget is made
-    else
-        widgetReady();
-}
-
-void TLabel::widgetReady()
-{
     adjustBounds();
-    nameFocusControl();
+    TGraphicControl::loaded();
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -47,9 +48,42 @@ private:
     int m_announced = -1;
 };
 
+// The tab widget; once it has been drawn, and the loop has nothing else to do, the pages make
+// the widgets they still hold back, so that every page is complete for screen readers and
+// quick to show.
 class PageTabWidget : public QTabWidget {
 public:
-    PageTabWidget() { setTabBar(new PageTabBar); }
+    explicit PageTabWidget(TPageControl &owner) : m_owner(owner) { setTabBar(new PageTabBar); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTabWidget::paintEvent(e);
+        if (!m_drawn) {
+            m_drawn = true;
+            QTimer::singleShot(0, this, [this] { m_owner.releasePages(); });
+        }
+    }
+
+private:
+    TPageControl &m_owner;
+    bool m_drawn = false;
+};
+
+// A page's surface: shown for the first time, it makes the widgets its page holds back.
+class PageWidget : public QWidget {
+public:
+    explicit PageWidget(TTabSheet &page) : m_page(page) {}
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QWidget::showEvent(e);
+        m_page.releaseChildWidgets();
+    }
+
+private:
+    TTabSheet &m_page;
 };
 
 namespace {
@@ -177,7 +211,7 @@ const PropertyTable &TPageControl::classProperties()
     return table;
 }
 
-TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new PageTabWidget)
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new PageTabWidget(*this))
 {
     Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
         return new PageTabListAccessible(static_cast<PageTabBar *>(o));
@@ -261,7 +295,6 @@ void TPageControl::pageChanged(int index)
     m_shownPage = index >= 0 && index < pageCount() ? m_pages[std::size_t(index)] : nullptr;
     if (!m_shownPage)
         return;
-    m_shownPage->makePutOffWidgets();
     // When the focus was on the old page, Qt has moved it into the new one, to the control
     // that last had it there (or left it behind on the hidden page); the new page starts at
     // its first tab stop instead, or, having none, at the tab row.
@@ -288,6 +321,12 @@ void TPageControl::loaded()
     m_shownPage = activePage();
 }
 
+void TPageControl::releasePages()
+{
+    for (TTabSheet *page : std::vector<TTabSheet *>(m_pages))
+        page->releaseChildWidgets();
+}
+
 const PropertyTable &TTabSheet::classProperties()
 {
     static const PropertyTable table = Properties<TTabSheet>()
@@ -298,7 +337,7 @@ const PropertyTable &TTabSheet::classProperties()
 
 TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
 {
-    auto *w = new QWidget;
+    auto *w = new PageWidget(*this);
     setWidget(w);
     w->setAutoFillBackground(true);
     applyFocusPolicy();
@@ -317,6 +356,25 @@ void TTabSheet::applyVisible()
     if (TPageControl *pc = pageControl())
         if (const int i = pc->tabWidget()->indexOf(widget()); i >= 0)
             pc->tabWidget()->setTabVisible(i, visible());
+}
+
+void TTabSheet::loaded()
+{
+    TWinControl::loaded();
+    // Loaded after its page control, which shows its active page by now.
+    const TPageControl *pc = pageControl();
+    m_holding = pc && pc->activePage() != this;
+}
+
+void TTabSheet::releaseChildWidgets()
+{
+    if (!m_holding) {
+        TWinControl::releaseChildWidgets();
+        return;
+    }
+    m_holding = false;
+    settleChildWidgets();
+    orderFocusChain();
 }
 
 TPageControl *TTabSheet::pageControl() const { return dynamic_cast<TPageControl *>(parent()); }

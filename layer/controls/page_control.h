@@ -21,6 +21,8 @@ public:
     QTabWidget *tabWidget() const { return m_tabs; }
     void loaded() override;
     void updateTab(TTabSheet *page);
+    // Makes the widgets that the pages still hold back (after the window's first drawing).
+    void releasePages();
 
 protected:
     QWidget *focusWidget() const override;
@@ -38,6 +40,9 @@ private:
     TTabSheet *m_shownPage = nullptr;
 };
 
+// A page. One that is not shown once loaded holds back the widgets of the controls on it
+// until it is first shown, one of them is asked for, or its page control has been drawn and
+// the loop is idle; then it makes them all, in stored order.
 class TTabSheet : public TWinControl {
     LAYER_CLASS(TTabSheet, TWinControl)
 public:
@@ -47,12 +52,18 @@ public:
     TPageControl *pageControl() const;
     bool canBeChildOf(const TWinControl &parent) const override;
     bool acceptsControl(const TControl &) const override { return true; }
+    void loaded() override;
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void applyBounds() override {}
     void applyVisible() override;
+    bool holdsChildWidgets() const override { return m_holding || TWinControl::holdsChildWidgets(); }
+    void releaseChildWidgets() override;
 
 private:
+    friend class TPageControl;
+    friend class PageWidget;
     QString m_caption;
+    bool m_holding = false;
 };

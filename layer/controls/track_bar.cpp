@@ -228,55 +228,20 @@ const PropertyTable &TTrackBar::classProperties()
     return table;
 }
 
-TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner)
-{
-    makeWidgetWhenNeeded();
-    setTabStop(true);
-}
+TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner) { setTabStop(true); }
 
 QWidget *TTrackBar::createWidget()
 {
     m_slider = new TrackBarWidget(*this);
     m_slider->setStyle(sharedStyle<TrackBarStyle>());
-    // A position set out of loading reaches the slider, as when it existed.
-    if (!isLoading())
-        m_slider->setValue(m_position);
-    return m_slider;
-}
-
-QSlider *TTrackBar::slider() const
-{
-    (void)widget();
-    return m_slider;
-}
-
-// While loading without a widget the position is kept; otherwise the slider holds it (clamped).
-int TTrackBar::position() const { return !hasWidget() && isLoading() ? m_position : slider()->value(); }
-
-void TTrackBar::setPosition(int v)
-{
-    m_position = v;
-    if (!isLoading())
-        slider()->setValue(v);
-}
-
-void TTrackBar::loaded()
-{
-    TWinControl::loaded();
-    if (!widgetPutOff())
-        widgetReady();
-}
-
-void TTrackBar::widgetReady()
-{
-    const Range range = Range::between(m_min, m_max);
+    const Range range = Range::between(m_stored.min, m_stored.max);
     m_slider->setRange(range.low, range.high);
-    m_slider->setSingleStep(m_lineSize);
-    m_slider->setPageStep(m_pageSize);
-    m_slider->setTickInterval(std::max(1, m_frequency));
+    m_slider->setSingleStep(m_stored.lineSize);
+    m_slider->setPageStep(m_stored.pageSize);
+    m_slider->setTickInterval(std::max(1, m_stored.frequency));
     QSlider::TickPosition ticks = QSlider::NoTicks;
-    if (m_tickStyle != TTickStyle::tsNone) {
-        switch (m_tickMarks) {
+    if (m_stored.tickStyle != TTickStyle::tsNone) {
+        switch (m_stored.tickMarks) {
         case TTickMark::tmBottomRight:
             ticks = QSlider::TicksBelow;
             break;
@@ -289,5 +254,23 @@ void TTrackBar::widgetReady()
         }
     }
     m_slider->setTickPosition(ticks);
-    m_slider->setValue(m_position);
+    m_slider->setValue(m_stored.position);
+    return m_slider;
+}
+
+QSlider *TTrackBar::slider() const { return m_slider; }
+
+int TTrackBar::position() const { return m_slider ? m_slider->value() : m_stored.position; }
+
+void TTrackBar::setPosition(int v)
+{
+    m_stored.position = isLoading() ? v : Range::between(m_stored.min, m_stored.max).clamp(v);
+    if (m_slider)
+        m_slider->setValue(v);
+}
+
+void TTrackBar::loaded()
+{
+    m_stored.position = Range::between(m_stored.min, m_stored.max).clamp(m_stored.position);
+    TWinControl::loaded();
 }

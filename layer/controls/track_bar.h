@@ -20,36 +20,39 @@ class TTrackBar : public TWinControl {
 public:
     explicit TTrackBar(TComponent *owner);
 
-    int min() const { return m_min; }
-    void setMin(int v) { m_min = v; }
-    int max() const { return m_max; }
-    void setMax(int v) { m_max = v; }
+    // The range, steps and ticks apply when the widget is made.
+    int min() const { return m_stored.min; }
+    void setMin(int v) { m_stored.min = v; }
+    int max() const { return m_stored.max; }
+    void setMax(int v) { m_stored.max = v; }
     int position() const;
     // Clamped to the range once loaded.
     void setPosition(int v);
-    int frequency() const { return m_frequency; }
-    void setFrequency(int v) { m_frequency = v; }
-    int lineSize() const { return m_lineSize; }
-    void setLineSize(int v) { m_lineSize = v; }
-    int pageSize() const { return m_pageSize; }
-    void setPageSize(int v) { m_pageSize = v; }
-    void setThumbLength(int v) { m_thumbLength = v; }
-    int thumbLength() const { return m_thumbLength; }
-    TTickMark tickMarks() const { return m_tickMarks; }
-    void setTickMarks(TTickMark v) { m_tickMarks = v; }
-    TTickStyle tickStyle() const { return m_tickStyle; }
-    void setTickStyle(TTickStyle v) { m_tickStyle = v; }
+    int frequency() const { return m_stored.frequency; }
+    void setFrequency(int v) { m_stored.frequency = v; }
+    int lineSize() const { return m_stored.lineSize; }
+    void setLineSize(int v) { m_stored.lineSize = v; }
+    int pageSize() const { return m_stored.pageSize; }
+    void setPageSize(int v) { m_stored.pageSize = v; }
+    void setThumbLength(int v) { m_stored.thumbLength = v; }
+    int thumbLength() const { return m_stored.thumbLength; }
+    TTickMark tickMarks() const { return m_stored.tickMarks; }
+    void setTickMarks(TTickMark v) { m_stored.tickMarks = v; }
+    TTickStyle tickStyle() const { return m_stored.tickStyle; }
+    void setTickStyle(TTickStyle v) { m_stored.tickStyle = v; }
+    // The slider, or null while the control has no widget yet.
     QSlider *slider() const;
     void loaded() override;
 
 protected:
     QWidget *createWidget() override;
-    // Gives the slider the range, steps, ticks and position.
-    void widgetReady() override;
 
 private:
-    TrackBarWidget *m_slider = nullptr; // made when needed
-    int m_min = 0, m_max = 10, m_position = 0, m_frequency = 1, m_lineSize = 1, m_pageSize = 2, m_thumbLength = 20;
-    TTickMark m_tickMarks = TTickMark::tmBottomRight;
-    TTickStyle m_tickStyle = TTickStyle::tsAuto;
+    struct Stored {
+        int min = 0, max = 10, position = 0, frequency = 1, lineSize = 1, pageSize = 2, thumbLength = 20;
+        TTickMark tickMarks = TTickMark::tmBottomRight;
+        TTickStyle tickStyle = TTickStyle::tsAuto;
+    };
+    Stored m_stored;
+    TrackBarWidget *m_slider = nullptr;
 };

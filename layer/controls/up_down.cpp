@@ -188,12 +188,12 @@ TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
     Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
         return new UpDownAccessible(static_cast<UpDownWidget *>(o));
     });
-    makeWidgetWhenNeeded();
 }
 
 QWidget *TUpDown::createWidget()
 {
     m_widget = new UpDownWidget(*this);
+    filterAssociateKeys();
     return m_widget;
 }
 
@@ -223,17 +223,17 @@ void TUpDown::setAssociate(TEdit *edit)
         // The edit may be destroyed first (its owner goes in reverse order of creation).
         freeNotification(m_associate);
         m_keyFilter = new ArrowKeys(*this, nullptr);
-        if (!isLoading()) {
-            widgetReady();
+        filterAssociateKeys();
+        if (!isLoading())
             writeAssociate();
-        }
     }
 }
 
-void TUpDown::widgetReady()
+void TUpDown::filterAssociateKeys()
 {
-    if (m_associate && m_keyFilter)
-        m_associate->widget()->installEventFilter(m_keyFilter);
+    // With the spinner's widget: both stand on the same page, which makes them together.
+    if (m_widget && m_associate && m_keyFilter)
+        m_associate->makeWidget()->installEventFilter(m_keyFilter);
 }
 
 void TUpDown::notification(TComponent *component, TOperation operation)
@@ -291,9 +291,6 @@ void TUpDown::loaded()
 {
     TWinControl::loaded();
     m_position = Range::between(m_min, m_max).clamp(m_position);
-    // The keys in the edit step the spinner even while the spinner's own widget waits.
-    if (!widgetPutOff() || (m_associate && m_associate->hasWidget()))
-        widgetReady();
     writeAssociate();
 }
 

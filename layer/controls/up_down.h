@@ -41,18 +41,18 @@ protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
-    // Puts the arrow-key filter on the edit.
-    void widgetReady() override;
 
 private:
     friend class UpDownWidget;
     void writeAssociate();
+    // Puts the arrow-key filter on the edit.
+    void filterAssociateKeys();
     // Tells screen readers of the new position.
     void positionChanged();
     // The edit's text as a position, or the last position when it is not one.
     int positionFromAssociate() const;
 
-    UpDownWidget *m_widget = nullptr; // made when needed
+    UpDownWidget *m_widget = nullptr;
     class QObject *m_keyFilter = nullptr;
     TEdit *m_associate = nullptr;
     int m_min = 0, m_max = 100, m_position = 0, m_increment = 1;
