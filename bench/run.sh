@@ -8,6 +8,8 @@
 #   BENCH_BASELINE=other/build/Project1 bench/run.sh ...   (this build against another only)
 #   BENCH_LANG=ru_RU.UTF-8 bench/run.sh ...               (all under that locale; C.UTF-8
 #                                                          if unset: Qt's texts untranslated)
+#   BENCH_ALSO="label=path ..." bench/run.sh ...          (more programs in the same run, as
+#                                                          columns beside the two baselines)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -53,6 +55,7 @@ program=program="${BENCH_PROGRAM:-$build/Project1}"
 if [ -n "${BENCH_BASELINE:-}" ]; then
     "$build/bench/startup_probe" "$@" "$program" baseline="$BENCH_BASELINE"
 else
+    # shellcheck disable=SC2086  # BENCH_ALSO is a list of words
     "$build/bench/startup_probe" --goal one-label=1.15 --goal hand-written=1.00 "$@" "$program" \
-        one-label="$build/bench/bench_baseline" hand-written="$build/bench/bench_hand_written"
+        one-label="$build/bench/bench_baseline" hand-written="$build/bench/bench_hand_written" ${BENCH_ALSO:-}
 fi

@@ -519,10 +519,10 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded_data()
     QTest::newRow("the page is shown") << Need::PageShown;
     QTest::newRow("a widget is asked for") << Need::WidgetAsked;
     QTest::newRow("the program checks a radio button") << Need::ProgramChecksRadio;
-    QTest::newRow("the window has been drawn a while") << Need::WindowDrawn;
+    QTest::newRow("the window has been drawn and the loop is idle") << Need::WindowDrawn;
 }
 
-// The person page is hidden at start: its controls make their widgets only when needed, yet
+// The person page is hidden at start: it holds its controls' widgets back until needed, yet
 // read as described meanwhile, and once made they stack, focus and read as if made at once.
 void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
 {
@@ -540,7 +540,11 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
     const QFontMetrics metrics(form->Label2->font().toQFont());
     QCOMPARE(form->Label2->boundsRect(), QRect(224, 24, metrics.horizontalAdvance(form->Label2->caption()), metrics.height()));
     QCOMPARE(form->ComboBox1->items().size(), 5);
-    QVERIFY(!form->Edit2->hasWidget() && !form->Label2->hasWidget());
+    QCOMPARE(form->ComboBox1->itemIndex(), -1);
+    QVERIFY(form->RadioButton4->checked() && !form->RadioButton1->checked());
+    QVERIFY(form->RadioButton4->tabStop() && !form->RadioButton1->tabStop());
+    for (TControl *c : person)
+        QVERIFY2(!c->hasWidget(), qPrintable(c->name()));
 
     switch (need) {
     case Need::PageShown:
