@@ -12,8 +12,8 @@
 //   their stored values in one struct and make their widgets from it in createWidget(), when
 //   the control is loaded, or, out of loading, when it is placed on a parent. A page that is
 //   not shown once loaded holds theirs back (TTabSheet): the widgets within it are made when
-//   it is first shown, when one of them is asked for (makeWidget()), or when the loop is idle
-//   after the window's first drawing.
+//   it is first shown, when one of them is asked for (makeWidget()), or a moment after the
+//   window's first drawing.
 // - Until its widget is made a control reads its stored values; once made, what the widget
 //   holds. Reading never makes anything.
 #pragma once

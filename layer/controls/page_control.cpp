@@ -48,9 +48,10 @@ private:
     int m_announced = -1;
 };
 
-// The tab widget; once it has been drawn, and the loop has nothing else to do, the pages make
-// the widgets they still hold back, so that every page is complete for screen readers and
-// quick to show.
+// The tab widget. A moment after it has first been drawn, once the window has settled (a
+// window manager's frame, a second exposure), the pages make the widgets they still hold
+// back, so that every page is complete for screen readers and quick to show, and the
+// window's first frames wait for none of them.
 class PageTabWidget : public QTabWidget {
 public:
     explicit PageTabWidget(TPageControl &owner) : m_owner(owner) { setTabBar(new PageTabBar); }
@@ -61,7 +62,7 @@ protected:
         QTabWidget::paintEvent(e);
         if (!m_drawn) {
             m_drawn = true;
-            QTimer::singleShot(0, this, [this] { m_owner.releasePages(); });
+            QTimer::singleShot(100, this, [this] { m_owner.releasePages(); });
         }
     }
 

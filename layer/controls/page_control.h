@@ -41,8 +41,8 @@ private:
 };
 
 // A page. One that is not shown once loaded holds back the widgets of the controls on it
-// until it is first shown, one of them is asked for, or its page control has been drawn and
-// the loop is idle; then it makes them all, in stored order.
+// until it is first shown, one of them is asked for, or a moment after its page control has
+// first been drawn; then it makes them all, in stored order.
 class TTabSheet : public TWinControl {
     LAYER_CLASS(TTabSheet, TWinControl)
 public:
