@@ -54,6 +54,12 @@ Style *sharedStyle()
 // A field shows its selection only while it has the focus.
 void hideInactiveSelection(QWidget *field);
 
+// A field whose palette differs between an active and an inactive window only in the
+// selection's colours is not redrawn when its window is activated or deactivated while it
+// looks the same in both: it has no focus (which brings a redraw of its own) and shows no
+// selection. Qt would redraw it whole, after the window's first frame.
+void redrawOnActivationOnlyWhenSeen(QWidget *field);
+
 // A length or place scaled by m / d at load, rounded; it saturates far beyond any place on
 // a screen, so that every conversion of it stays defined.
 qint64 scaledAtLoad(double v, int m, int d);

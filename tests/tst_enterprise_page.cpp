@@ -63,6 +63,21 @@ bool rowShowsPicture(QTreeWidget *tree, QTreeWidgetItem *item)
     return false;
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Types any text, Cyrillic too, as key presses carrying the characters.
 void typeText(QWidget *widget, const QString &text)
 {
@@ -98,6 +113,8 @@ private slots:
     void memoWraps();
     void memoScrollsWithoutScrollBars();
     void memoSelectionHiddenWithoutFocus();
+    void activationRedrawsOnlyWhatChanges_data();
+    void activationRedrawsOnlyWhatChanges();
 };
 
 void tst_EnterprisePage::labels_data()
@@ -490,6 +507,62 @@ void tst_EnterprisePage::memoSelectionHiddenWithoutFocus()
     form->Memo1->setFocus();
     QTRY_VERIFY(memo->hasFocus());
     QVERIFY(containsColour(memo->viewport()->grab().toImage(), highlight));
+}
+
+void tst_EnterprisePage::activationRedrawsOnlyWhatChanges_data()
+{
+    QTest::addColumn<bool>("tree"); // the tree, or else the memo
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("selection"); // of the memo's text
+    QTest::addColumn<bool>("redrawn");
+    // The tree's first node is selected from the start; without the focus it shows in the
+    // face colour whether the window is active or not.
+    QTest::newRow("tree without the focus") << true << false << false << false;
+    QTest::newRow("tree with the focus") << true << true << false << true;
+    QTest::newRow("memo without the focus") << false << false << false << false;
+    QTest::newRow("memo with the focus") << false << true << false << true;
+    QTest::newRow("memo with a selection, without the focus") << false << false << true << true;
+    QTest::newRow("memo with a selection and the focus") << false << true << true << true;
+}
+
+// Activating or deactivating the window redraws a field only where it looks different.
+void tst_EnterprisePage::activationRedrawsOnlyWhatChanges()
+{
+    QFETCH(bool, tree);
+    QFETCH(bool, focused);
+    QFETCH(bool, selection);
+    QFETCH(bool, redrawn);
+    MainFormPtr form = showMainForm();
+    QWidget *window = form->widget();
+    TWinControl *control = tree ? static_cast<TWinControl *>(form->TreeView1) : form->Memo1;
+    QAbstractScrollArea *field = tree ? static_cast<QAbstractScrollArea *>(form->TreeView1->treeWidget())
+                                      : form->Memo1->textEdit();
+    if (selection) {
+        form->Memo1->setFocus();
+        QTRY_VERIFY(form->Memo1->textEdit()->hasFocus());
+        form->Memo1->textEdit()->selectAll();
+    }
+    (focused ? control : static_cast<TWinControl *>(form->PageControl1))->setFocus();
+    QTRY_COMPARE(field->hasFocus(), focused);
+    window->repaint(); // nothing left to draw
+    const QImage active = field->viewport()->grab().toImage();
+    auto *counter = new PaintCounter(field->viewport());
+
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!window->isActiveWindow());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter->paints > 0, redrawn);
+    if (!redrawn)
+        QCOMPARE(field->viewport()->grab().toImage(), active);
+
+    counter->paints = 0;
+    QApplication::setActiveWindow(window);
+    QVERIFY(window->isActiveWindow());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter->paints > 0, redrawn);
+    QCOMPARE(field->hasFocus(), focused);
 }
 
 LAYER_TEST_MAIN(tst_EnterprisePage)

@@ -319,6 +319,7 @@ void TTreeView::setHideSelection(bool hide)
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
     }
     m_tree->setPalette(p);
+    redrawOnActivationOnlyWhenSeen(m_tree);
 }
 
 void TTreeView::setReadOnly(bool readOnly)
