@@ -217,8 +217,12 @@ bool TWinControl::acceptsControl(const TControl &) const { return false; }
 void TWinControl::insertControl(TControl *child)
 {
     m_controls.push_back(child);
-    if (child->m_widget && hasWidget())
+    if (!child->m_widget)
+        return;
+    if (hasWidget())
         placeChild(child);
+    else
+        child->m_widget->setParent(nullptr); // placed when this control's widget is made
 }
 
 void TWinControl::placeChild(TControl *child)

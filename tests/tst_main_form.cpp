@@ -70,6 +70,7 @@ private slots:
     void scalingAtLoad();
     void hiddenPageMakesItsWidgetsWhenNeeded_data();
     void hiddenPageMakesItsWidgetsWhenNeeded();
+    void controlsPlacedAtRunTime();
 };
 
 void tst_MainForm::cleanup()
@@ -605,4 +606,36 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
 }
 
 LAYER_TEST_MAIN(tst_MainForm)
+// Out of loading a control is complete once placed, unless the page it lands on still holds
+// its widgets back; a control that has its widget already waits, out of sight, with them.
+void tst_MainForm::controlsPlacedAtRunTime()
+{
+    MainFormPtr form = createMainForm();
+    auto *shownEdit = new TEdit(form.get());
+    shownEdit->setText(QStringLiteral("на виду"));
+    QVERIFY(!shownEdit->hasWidget());
+    shownEdit->setParent(form->TabSheet2);
+    QVERIFY(shownEdit->lineEdit());
+    QCOMPARE(shownEdit->widget()->parentWidget(), form->TabSheet2->widget());
+    QCOMPARE(shownEdit->lineEdit()->text(), QStringLiteral("на виду"));
+
+    auto *heldEdit = new TEdit(form.get());
+    heldEdit->setParent(form->GroupBox1);
+    heldEdit->setText(QStringLiteral("ждёт"));
+    QVERIFY(!heldEdit->hasWidget());
+    QCOMPARE(heldEdit->text(), QStringLiteral("ждёт"));
+    form->Memo1->setParent(form->GroupBox1);
+    QVERIFY(!form->Memo1->widget()->parentWidget());
+    QVERIFY(!form->Memo1->widget()->isVisible());
+
+    form->show();
+    form->PageControl1->setActivePage(form->TabSheet1);
+    QVERIFY(form->GroupBox1->groupBox());
+    QCOMPARE(heldEdit->widget()->parentWidget(), form->GroupBox1->widget());
+    QCOMPARE(heldEdit->lineEdit()->text(), QStringLiteral("ждёт"));
+    QCOMPARE(form->Memo1->widget()->parentWidget(), form->GroupBox1->widget());
+    QVERIFY(form->Memo1->widget()->isVisible());
+    QCOMPARE(form->Memo1->widget()->geometry(), form->Memo1->boundsRect());
+}
+
 #include "tst_main_form.moc"

@@ -234,7 +234,9 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeVie
     m_tree->viewport()->setAttribute(Qt::WA_Hover, false);
     m_tree->setSortingEnabled(false);
     m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the nodes from loaded() on: Qt sizes the column again after every change of
+    // a node, and loading changes every node.
+    m_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setIndent(19);
     setReadOnly(false);
@@ -332,14 +334,20 @@ void TTreeView::setShowRoot(bool v) { m_tree->setRootIsDecorated(v); }
 
 void TTreeView::FullExpand()
 {
+    // The column is sized once, to the nodes as they stand at the end.
+    QHeaderView *header = m_tree->header();
+    const QHeaderView::ResizeMode mode = header->sectionResizeMode(0);
+    header->setSectionResizeMode(QHeaderView::Fixed);
     for (TTreeNode *node : nodes())
         if (node->item()->childCount() > 0)
             node->setExpanded(true);
+    header->setSectionResizeMode(mode);
 }
 
 void TTreeView::loaded()
 {
     TWinControl::loaded();
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     applyColor();
     setHideSelection(m_hideSelection);
     // The first node is selected from the start.
