@@ -14,8 +14,9 @@
 //   not shown once loaded holds theirs back (TTabSheet): the widgets within it are made when
 //   it is first shown, when one of them is asked for (makeWidget()), or a moment after the
 //   window's first drawing.
-// - Until its widget is made a control reads its stored values; once made, what the widget
-//   holds. Reading never makes anything. Out of loading, a setter whose effect on other
+// - Until its widget is made a control reads its stored values, its place and size among them
+//   (a label or an edit sizes itself to its content as its widget is made); once made, what
+//   the widget holds. Reading never makes anything. Out of loading, a setter whose effect on other
 //   values follows Qt's rules (a radio button's check unchecks its neighbours; a combo box's
 //   items, choice and text go together) makes the widget first and lets Qt apply them.
 #pragma once

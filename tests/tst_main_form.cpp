@@ -536,10 +536,10 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
         QVERIFY2(!c->hasWidget(), qPrintable(c->name()));
     QVERIFY(form->TreeView1->hasWidget() && form->Label7->hasWidget());
 
-    // Read without making anything: the spinner's year, a label sized to its caption.
+    // Read without making anything: the spinner's year; a label's place and size as stored,
+    // until it sizes itself to its caption with its widget.
     QCOMPARE(form->Edit2->text(), QStringLiteral("1980"));
-    const QFontMetrics metrics(form->Label2->font().toQFont());
-    QCOMPARE(form->Label2->boundsRect(), QRect(224, 24, metrics.horizontalAdvance(form->Label2->caption()), metrics.height()));
+    QCOMPARE(form->Label2->boundsRect(), QRect(224, 24, 90, 16));
     QCOMPARE(form->ComboBox1->items().size(), 5);
     QCOMPARE(form->ComboBox1->itemIndex(), -1);
     QVERIFY(form->RadioButton4->checked() && !form->RadioButton1->checked());
@@ -572,6 +572,8 @@ void tst_MainForm::hiddenPageMakesItsWidgetsWhenNeeded()
     const bool first = need == Need::ProgramChecksRadio;
     QCOMPARE(form->RadioButton1->button()->isChecked(), first);
     QCOMPARE(form->RadioButton4->button()->isChecked(), !first);
+    const QFontMetrics metrics(form->Label2->font().toQFont());
+    QCOMPARE(form->Label2->boundsRect(), QRect(224, 24, metrics.horizontalAdvance(form->Label2->caption()), metrics.height()));
     QCOMPARE(form->Label2->widget()->geometry(), form->Label2->boundsRect());
     QCOMPARE(static_cast<QLabel *>(form->Label1->widget())->buddy(), form->Edit1->widget());
     QCOMPARE(form->Edit1->widget()->accessibleName(), QStringLiteral("Ф.И.О."));

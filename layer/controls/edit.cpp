@@ -31,6 +31,9 @@ QWidget *TEdit::createWidget()
     m_edit->setMaxLength(fieldLimit(m_stored.maxLength));
     m_edit->setReadOnly(m_stored.readOnly);
     m_edit->setText(m_stored.text);
+    // The height follows the font: the text height and the sunken border.
+    if (m_stored.autoSize)
+        setBounds(QRect(left(), top(), width(), QFontMetrics(effectiveFont().toQFont()).height() + 8));
     return m_edit;
 }
 
@@ -56,12 +59,4 @@ void TEdit::setReadOnly(bool readOnly)
     m_stored.readOnly = readOnly;
     if (m_edit)
         m_edit->setReadOnly(readOnly);
-}
-
-void TEdit::loaded()
-{
-    // The height follows the font: the text height and the sunken border.
-    if (m_stored.autoSize)
-        setBounds(QRect(left(), top(), width(), QFontMetrics(effectiveFont().toQFont()).height() + 8));
-    TWinControl::loaded();
 }

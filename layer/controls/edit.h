@@ -16,11 +16,11 @@ public:
     void setMaxLength(int length);
     bool readOnly() const { return m_stored.readOnly; }
     void setReadOnly(bool readOnly);
+    // With AutoSize the height follows the font once the widget is made.
     bool autoSize() const { return m_stored.autoSize; }
     void setAutoSize(bool v) { m_stored.autoSize = v; }
     // The field, or null while the control has no widget yet.
     QLineEdit *lineEdit() const { return m_edit; }
-    void loaded() override;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }

@@ -26,6 +26,7 @@ QWidget *TLabel::createWidget()
     m_label->setAutoFillBackground(!m_stored.transparent);
     m_label->setText(m_stored.caption);
     nameFocusControl();
+    adjustBounds();
     return m_label;
 }
 
@@ -82,10 +83,4 @@ void TLabel::adjustBounds()
     const QFontMetrics m(effectiveFont().toQFont());
     const QString &text = m_stored.caption;
     setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
-}
-
-void TLabel::loaded()
-{
-    adjustBounds();
-    TGraphicControl::loaded();
 }

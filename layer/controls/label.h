@@ -19,8 +19,8 @@ public:
     // The control that the label names; a screen reader reads the caption as its name.
     TWinControl *focusControl() const { return m_stored.focusControl; }
     void setFocusControl(TWinControl *control);
-    void loaded() override;
-    // Sizes the label to its caption in its font, keeping the left edge.
+    // Sizes the label to its caption in its font, keeping the left edge: when its widget is
+    // made, and when the caption changes; until then it keeps its stored size.
     void adjustBounds();
 
 protected:
