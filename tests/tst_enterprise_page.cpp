@@ -3,7 +3,9 @@
 #include "layer_test.h"
 #include "main_form.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -109,6 +111,8 @@ private slots:
     void tooltips();
     void memoKeys_data();
     void memoKeys();
+    void memoPasteOfNothing_data();
+    void memoPasteOfNothing();
     void memoWraps_data();
     void memoWraps();
     void memoScrollsWithoutScrollBars();
@@ -436,6 +440,40 @@ void tst_EnterprisePage::memoKeys()
     QWidget *expected = focusOnTabRow ? static_cast<QWidget *>(form->PageControl1->tabWidget()->tabBar()) : memo;
     QCOMPARE(QApplication::focusWidget(), expected);
     QCOMPARE(form->PageControl1->activePage(), form->TabSheet2);
+}
+
+enum class Paste { CtrlV, ShiftInsert };
+Q_DECLARE_METATYPE(Paste)
+
+void tst_EnterprisePage::memoPasteOfNothing_data()
+{
+    QTest::addColumn<Paste>("paste");
+    QTest::newRow("Ctrl+V") << Paste::CtrlV;
+    QTest::newRow("Shift+Insert") << Paste::ShiftInsert;
+}
+
+// A clipboard that holds nothing (no program has put anything there since the desktop
+// started) pastes nothing into the memo, and the memo goes on as before.
+void tst_EnterprisePage::memoPasteOfNothing()
+{
+    QFETCH(Paste, paste);
+    MainFormPtr form = showMainForm();
+    QPlainTextEdit *memo = form->Memo1->textEdit();
+    form->Memo1->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
+    switch (paste) {
+    case Paste::CtrlV:
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Paste::ShiftInsert:
+        QTest::keyClick(memo, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    }
+    QCOMPARE(form->Memo1->lines(), QStringList{QStringLiteral("Memo1")});
+    typeText(memo, QStringLiteral("!"));
+    QCOMPARE(form->Memo1->lines().join(QString()).size(), 6);
 }
 
 void tst_EnterprisePage::memoWraps_data()

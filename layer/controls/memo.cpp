@@ -2,6 +2,7 @@
 
 #include "../graphics.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 static const Identifiers<TScrollStyle> scrollStyles = {
@@ -20,7 +21,21 @@ const PropertyTable &TMemo::classProperties()
     return table;
 }
 
-TMemo::TMemo(TComponent *owner) : TWinControl(owner), m_edit(new QPlainTextEdit)
+namespace {
+// Qt 6.4's text edit takes the first of a paste's formats without asking whether there is
+// one, so that a paste from a clipboard that nobody holds (Ctrl+V, Shift+Insert, the context
+// menu, the middle button) would end the program; such a paste pastes nothing.
+class MemoWidget : public QPlainTextEdit {
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source && !source->formats().isEmpty())
+            QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+} // namespace
+
+TMemo::TMemo(TComponent *owner) : TWinControl(owner), m_edit(new MemoWidget)
 {
     setWidget(m_edit);
     setColor(TColor::clWindow);

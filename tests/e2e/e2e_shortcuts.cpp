@@ -14,11 +14,13 @@ namespace {
 
 // Keysyms, as X names them.
 enum : quint32 {
-    XK_Home = 0xff50, XK_F2 = 0xffbf, XK_Control_L = 0xffe3, XK_ISO_Next_Group = 0xfe08,
+    XK_Home = 0xff50, XK_Insert = 0xff63, XK_F2 = 0xffbf, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3,
+    XK_ISO_Next_Group = 0xfe08,
 };
 
 enum class Field { Memo, Edit1, ComboBox1, TreeEditor };
 enum class Layout { US, Russian };
+enum class Paste { CtrlV, ShiftInsert, MiddleButton };
 
 // Places in the window's client area: the person page's tab, the memo, Edit1, ComboBox1's
 // field and the tree's fourth row ("Производственный"), which is not selected at the start.
@@ -28,13 +30,67 @@ const QPoint kPersonTab(43, 18), kMemo(400, 200), kEdit1(135, 55), kComboBox1(38
 
 Q_DECLARE_METATYPE(Field)
 Q_DECLARE_METATYPE(Layout)
+Q_DECLARE_METATYPE(Paste)
 
 class e2e_Shortcuts : public QObject {
     Q_OBJECT
 private slots:
     void editingShortcuts_data();
     void editingShortcuts();
+    void pasteFromAnEmptyClipboard_data();
+    void pasteFromAnEmptyClipboard();
 };
+
+namespace {
+// Puts the keyboard focus into the field with the pointer, as a user does.
+bool focusField(XServer &x, xcb_window_t window, Field field)
+{
+    const QPoint origin = x.geometry(window).topLeft();
+    auto click = [&](QPoint inWindow) {
+        x.movePointer(origin + inWindow);
+        x.sendButton(1, true);
+        x.sendButton(1, false);
+    };
+    switch (field) {
+    case Field::Memo:
+        click(kMemo);
+        break;
+    case Field::Edit1:
+    case Field::ComboBox1:
+        click(kPersonTab);
+        if (!x.ping(window))
+            return false;
+        click(field == Field::Edit1 ? kEdit1 : kComboBox1);
+        break;
+    case Field::TreeEditor:
+        // A node is selected, then F2; a second click on the selected node would start an
+        // edit of its own once the double-click time has passed.
+        click(kTreeFourthRow);
+        if (!x.ping(window))
+            return false;
+        QTest::qWait(450);
+        if (!x.pressKeys({XK_F2}))
+            return false;
+        break;
+    }
+    return x.ping(window);
+}
+
+QPoint placeOf(Field field)
+{
+    switch (field) {
+    case Field::Memo:
+        return kMemo;
+    case Field::Edit1:
+        return kEdit1;
+    case Field::ComboBox1:
+        return kComboBox1;
+    case Field::TreeEditor:
+        break;
+    }
+    return kTreeFourthRow;
+}
+} // namespace
 
 void e2e_Shortcuts::editingShortcuts_data()
 {
@@ -73,14 +129,8 @@ void e2e_Shortcuts::editingShortcuts()
     const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
     QVERIFY2(window, qPrintable(program.status()));
     QVERIFY2(x.ping(window), qPrintable(program.status()));
-    const QPoint origin = x.geometry(window).topLeft();
 
     auto sync = [&] { return x.ping(window); };
-    auto click = [&](QPoint inWindow) {
-        x.movePointer(origin + inWindow);
-        x.sendButton(1, true);
-        x.sendButton(1, false);
-    };
     auto type = [&](quint32 keysym) { return x.pressKeys({keysym}); };
     auto ctrl = [&](quint32 keysym) { return x.pressKeys({XK_Control_L, keysym}); };
     // The clipboard once it holds something else than `before`, or `before` after a time-out.
@@ -102,26 +152,7 @@ void e2e_Shortcuts::editingShortcuts()
         QVERIFY(type(XK_ISO_Next_Group));
         QVERIFY(sync());
     }
-    switch (field) {
-    case Field::Memo:
-        click(kMemo);
-        break;
-    case Field::Edit1:
-    case Field::ComboBox1:
-        click(kPersonTab);
-        QVERIFY(sync());
-        click(field == Field::Edit1 ? kEdit1 : kComboBox1);
-        break;
-    case Field::TreeEditor:
-        // A node is selected, then F2; a second click on the selected node would start an
-        // edit of its own once the double-click time has passed.
-        click(kTreeFourthRow);
-        QVERIFY(sync());
-        QTest::qWait(450);
-        QVERIFY(type(XK_F2));
-        break;
-    }
-    QVERIFY2(sync(), qPrintable(program.status()));
+    QVERIFY2(focusField(x, window, field), qPrintable(program.status()));
 
     // Ctrl+A, then typing, replaces the whole text; Ctrl+A and Ctrl+C copy it.
     QVERIFY(ctrl('a') && type('q') && type('w'));
@@ -143,6 +174,74 @@ void e2e_Shortcuts::editingShortcuts()
     // Ctrl+Z takes the paste back.
     QVERIFY(ctrl('z'));
     QCOMPARE(copied(), e);
+
+    x.sendCloseRequest(window);
+    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
+    const QString failure = program.unexpectedEnd(0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void e2e_Shortcuts::pasteFromAnEmptyClipboard_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<Paste>("paste");
+    // What the field holds after the paste and a typed "q".
+    QTest::addColumn<QString>("after");
+    const struct {
+        const char *name;
+        Field field;
+        const char *after;
+    } fields[] = {{"memo", Field::Memo, "Memo1q"}, {"Edit1", Field::Edit1, "q"}, {"ComboBox1's field", Field::ComboBox1, "q"},
+                  {"the tree's in-place editor", Field::TreeEditor, "q"}};
+    for (const auto &f : fields) {
+        const QString after = QString::fromUtf8(f.after);
+        QTest::addRow("%s, Ctrl+V", f.name) << f.field << Paste::CtrlV << after;
+        QTest::addRow("%s, Shift+Insert", f.name) << f.field << Paste::ShiftInsert << after;
+        // The tree's editor starts with its text selected, which is the program's own selection.
+        if (f.field != Field::TreeEditor)
+            QTest::addRow("%s, middle button", f.name) << f.field << Paste::MiddleButton << after;
+    }
+}
+
+// A desktop's clipboards hold nothing until a program puts something there: a paste from
+// them pastes nothing, and the program goes on and ends as usual.
+void e2e_Shortcuts::pasteFromAnEmptyClipboard()
+{
+    QFETCH(Field, field);
+    QFETCH(Paste, paste);
+    QFETCH(QString, after);
+
+    XServer x;
+    QVERIFY2(x.start(), qPrintable(x.error()));
+    ProgramProcess program;
+    QVERIFY(program.start(programPath(), {}, x.display()));
+    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
+    QVERIFY2(window, qPrintable(program.status()));
+    QVERIFY2(focusField(x, window, field), qPrintable(program.status()));
+
+    switch (paste) {
+    case Paste::CtrlV:
+        QVERIFY(x.pressKeys({XK_Control_L, 'v'}));
+        break;
+    case Paste::ShiftInsert:
+        QVERIFY(x.pressKeys({XK_Shift_L, XK_Insert}));
+        break;
+    case Paste::MiddleButton:
+        x.movePointer(x.geometry(window).topLeft() + placeOf(field));
+        x.sendButton(2, true);
+        x.sendButton(2, false);
+        break;
+    }
+    QVERIFY2(x.ping(window), qPrintable(program.status()));
+
+    // The field still takes keys, and holds what it held with them.
+    QVERIFY(x.pressKeys({'q'}));
+    const QString sentinel = QStringLiteral("(the test's own)");
+    x.offerClipboard(sentinel);
+    QVERIFY(x.pressKeys({XK_Control_L, 'a'}) && x.pressKeys({XK_Control_L, 'c'}) && x.ping(window));
+    QString copied = sentinel;
+    x.waitFor([&] { return (copied = x.clipboardText()) != sentinel; }, 10000);
+    QCOMPARE(copied, after);
 
     x.sendCloseRequest(window);
     QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
