@@ -26,7 +26,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <QRect>
 #include <QWidget>

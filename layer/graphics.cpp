@@ -102,7 +102,6 @@ void hideInactiveSelection(QWidget *field)
     p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
     field->setPalette(p);
-    redrawOnActivationOnlyWhenSeen(field);
 }
 
 namespace {
@@ -136,15 +135,7 @@ private:
 };
 } // namespace
 
-void redrawOnActivationOnlyWhenSeen(QWidget *field)
-{
-    static const char name[] = "activationFilter";
-    if (field->findChild<ActivationFilter *>(QLatin1StringView(name), Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new ActivationFilter(field);
-    filter->setObjectName(QLatin1StringView(name));
-    field->installEventFilter(filter);
-}
+void redrawOnActivationOnlyWhenSeen(QWidget *field) { field->installEventFilter(new ActivationFilter(field)); }
 
 qint64 scaledAtLoad(double v, int m, int d) { return qint64(std::clamp(std::round(v * m / d), -1e15, 1e15)); }
 

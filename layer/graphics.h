@@ -57,7 +57,8 @@ void hideInactiveSelection(QWidget *field);
 // A field whose palette differs between an active and an inactive window only in the
 // selection's colours is not redrawn when its window is activated or deactivated while it
 // looks the same in both: it has no focus (which brings a redraw of its own) and shows no
-// selection. Qt would redraw it whole, after the window's first frame.
+// selection. Qt would redraw it whole, after the window's first frame. Called once, by the
+// field's constructor.
 void redrawOnActivationOnlyWhenSeen(QWidget *field);
 
 // A length or place scaled by m / d at load, rounded; it saturates far beyond any place on

@@ -11,6 +11,7 @@ LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
     hideInactiveSelection(this);
+    redrawOnActivationOnlyWhenSeen(this);
 }
 
 bool LineEdit::event(QEvent *e)

@@ -45,6 +45,7 @@ TMemo::TMemo(TComponent *owner) : TWinControl(owner), m_edit(new MemoWidget)
     setWantTabs(false);
     m_edit->document()->setDocumentMargin(1);
     hideInactiveSelection(m_edit);
+    redrawOnActivationOnlyWhenSeen(m_edit);
 }
 
 QStringList TMemo::lines() const { return m_edit->toPlainText().split(QLatin1Char('\n')); }

@@ -3,6 +3,8 @@
 
 #include "../control.h"
 
+#include <memory>
+
 class StatusBarWidget;
 
 enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };

@@ -220,6 +220,7 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeVie
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setItemDelegate(new NodeDelegate(*this, m_tree));
+    redrawOnActivationOnlyWhenSeen(m_tree);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_tree->setDragEnabled(false);
@@ -321,7 +322,6 @@ void TTreeView::setHideSelection(bool hide)
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
     }
     m_tree->setPalette(p);
-    redrawOnActivationOnlyWhenSeen(m_tree);
 }
 
 void TTreeView::setReadOnly(bool readOnly)

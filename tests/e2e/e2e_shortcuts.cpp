@@ -76,6 +76,26 @@ bool focusField(XServer &x, xcb_window_t window, Field field)
     return x.ping(window);
 }
 
+// What the test offers on the clipboard before a copy, to see the copy replace it.
+const QString kSentinel = QStringLiteral("(the test's own)");
+
+// The clipboard once it holds something else than `before`, or `before` after a time-out.
+QString clipboardAfter(XServer &x, const QString &before)
+{
+    QString text = before;
+    x.waitFor([&] { return (text = x.clipboardText()) != before; }, 10000);
+    return text;
+}
+
+// The focused field's whole text, as Ctrl+A and Ctrl+C put it on the clipboard.
+QString copiedOut(XServer &x, xcb_window_t window)
+{
+    x.offerClipboard(kSentinel);
+    if (!x.pressKeys({XK_Control_L, 'a'}) || !x.pressKeys({XK_Control_L, 'c'}) || !x.ping(window))
+        return QStringLiteral("(the keys could not be sent)");
+    return clipboardAfter(x, kSentinel);
+}
+
 QPoint placeOf(Field field)
 {
     switch (field) {
@@ -133,20 +153,7 @@ void e2e_Shortcuts::editingShortcuts()
     auto sync = [&] { return x.ping(window); };
     auto type = [&](quint32 keysym) { return x.pressKeys({keysym}); };
     auto ctrl = [&](quint32 keysym) { return x.pressKeys({XK_Control_L, keysym}); };
-    // The clipboard once it holds something else than `before`, or `before` after a time-out.
-    auto clipboardAfter = [&](const QString &before) {
-        QString text = before;
-        x.waitFor([&] { return (text = x.clipboardText()) != before; }, 10000);
-        return text;
-    };
-    // The field's whole text, as Ctrl+A and Ctrl+C put it on the clipboard.
-    const QString sentinel = QStringLiteral("(the test's own)");
-    auto copied = [&] {
-        x.offerClipboard(sentinel);
-        if (!ctrl('a') || !ctrl('c') || !sync())
-            return QStringLiteral("(the keys could not be sent)");
-        return clipboardAfter(sentinel);
-    };
+    auto copied = [&] { return copiedOut(x, window); };
 
     if (layout == Layout::Russian) {
         QVERIFY(type(XK_ISO_Next_Group));
@@ -158,9 +165,9 @@ void e2e_Shortcuts::editingShortcuts()
     QVERIFY(ctrl('a') && type('q') && type('w'));
     QCOMPARE(copied(), qw);
     // Ctrl+X puts the text on the clipboard and leaves the field empty.
-    x.offerClipboard(sentinel);
+    x.offerClipboard(kSentinel);
     QVERIFY(ctrl('x') && sync());
-    QCOMPARE(clipboardAfter(sentinel), qw);
+    QCOMPARE(clipboardAfter(x, kSentinel), qw);
     QVERIFY(type(XK_Home) && type('e'));
     QCOMPARE(copied(), e);
     // Ctrl+V puts the clipboard's text in place of the selection.
@@ -236,12 +243,7 @@ void e2e_Shortcuts::pasteFromAnEmptyClipboard()
 
     // The field still takes keys, and holds what it held with them.
     QVERIFY(x.pressKeys({'q'}));
-    const QString sentinel = QStringLiteral("(the test's own)");
-    x.offerClipboard(sentinel);
-    QVERIFY(x.pressKeys({XK_Control_L, 'a'}) && x.pressKeys({XK_Control_L, 'c'}) && x.ping(window));
-    QString copied = sentinel;
-    x.waitFor([&] { return (copied = x.clipboardText()) != sentinel; }, 10000);
-    QCOMPARE(copied, after);
+    QCOMPARE(copiedOut(x, window), after);
 
     x.sendCloseRequest(window);
     QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
