@@ -91,6 +91,8 @@ public:
 
     TColor color() const { return m_color; }
     void setColor(TColor color);
+    // The palette role that Color paints.
+    virtual QPalette::ColorRole colorRole() const { return QPalette::Window; }
     bool visible() const { return m_visible; }
     void setVisible(bool visible);
 
@@ -114,8 +116,6 @@ protected:
     virtual void applyColor();
     // Shows or hides the widget as Visible says; a page of a page control leaves that to it.
     virtual void applyVisible();
-    // The palette role that Color paints.
-    virtual QPalette::ColorRole colorRole() const { return QPalette::Window; }
     // Reads of the Font property mark the font as the control's own.
     TFont &storedFont()
     {
