@@ -18,7 +18,7 @@ const PropertyTable &TControl::classProperties()
         .integer("Width", &TControl::width, &TControl::setWidth)
         .integer("Height", &TControl::height, &TControl::setHeight)
         .identifier("Align", &TControl::align, &TControl::setAlign, alignIdentifiers)
-        .object("Font", &TControl::font, &TControl::storedFont)
+        .object("Font", &TControl::font, &TControl::font, &TControl::fontChanged)
         .boolean("ParentFont", &TControl::parentFont, &TControl::setParentFont)
         .identifier("Color", &TControl::color, &TControl::setColor, colorIdentifiers)
         .boolean("Visible", &TControl::visible, &TControl::setVisible)
@@ -76,7 +76,7 @@ void TControl::settleWidget()
 
 void TControl::applyToWidget()
 {
-    fontChanged();
+    applyFont();
     applyColor();
     applyBounds();
     applyVisible();
@@ -121,6 +121,12 @@ void TControl::setAlign(TAlign align)
         m_parent->alignControls();
 }
 
+void TControl::setParentFont(bool v)
+{
+    m_parentFont = v;
+    applyFont();
+}
+
 const TFont &TControl::effectiveFont() const
 {
     const TControl *c = this;
@@ -130,6 +136,15 @@ const TFont &TControl::effectiveFont() const
 }
 
 void TControl::fontChanged()
+{
+    m_fontStored = true;
+    // Out of loading, a changed font is the control's own whatever ParentFont said.
+    if (!isLoading())
+        m_parentFont = false;
+    applyFont();
+}
+
+void TControl::applyFont()
 {
     if (!m_widget)
         return;

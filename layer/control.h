@@ -85,7 +85,7 @@ public:
     TFont &font() { return m_font; }
     const TFont &font() const { return m_font; }
     bool parentFont() const { return m_parentFont.value_or(!m_fontStored); }
-    void setParentFont(bool v) { m_parentFont = v; }
+    void setParentFont(bool v);
     // The font the control shows.
     const TFont &effectiveFont() const;
 
@@ -100,7 +100,8 @@ public:
     virtual void changeScale(int m, int d);
     void loaded() override;
 
-    // Applies the font after it has been changed at run time.
+    // Tells the control that its font has been changed: the font is its own from then on
+    // (ParentFont false, unless the description says otherwise), and shows.
     void fontChanged();
 
 protected:
@@ -116,12 +117,8 @@ protected:
     virtual void applyColor();
     // Shows or hides the widget as Visible says; a page of a page control leaves that to it.
     virtual void applyVisible();
-    // Reads of the Font property mark the font as the control's own.
-    TFont &storedFont()
-    {
-        m_fontStored = true;
-        return m_font;
-    }
+    // Gives the widget the font it shows: its own, or its parent's.
+    virtual void applyFont();
 
 private:
     friend class TWinControl;

@@ -117,7 +117,7 @@ TForm::TForm(TComponent *owner) : TWinControl(owner)
     layout->addWidget(m_client);
     setBounds(QRect(0, 0, 320, 240));
     applyColor();
-    fontChanged();
+    applyFont();
 }
 
 TForm::~TForm()

@@ -161,12 +161,16 @@ public:
             },
             names);
     }
-    // An object of its own properties; reading it goes through `get`, which may mark the
-    // object as the owner's own, writing through the plain `read` getter.
+    // An object of its own properties: reading applies the members to the object that `get`
+    // returns, then tells the owner by `changed`; writing goes through the plain `read` getter.
     template <class Sub>
-    Properties &object(const char *name, const Sub &(C::*read)() const, Sub &(C::*get)())
+    Properties &object(const char *name, const Sub &(C::*read)() const, Sub &(C::*get)(), void (C::*changed)())
     {
-        return add(name, PropertyKind::Object, [get](C &o, const QJsonValue &v, ReadContext &ctx) { ctx.object(v, (o.*get)()); },
+        return add(name, PropertyKind::Object,
+                   [get, changed](C &o, const QJsonValue &v, ReadContext &ctx) {
+                       ctx.object(v, (o.*get)());
+                       (o.*changed)();
+                   },
                    [read](const C &o) { return QJsonValue(writeProperties((o.*read)())); }, {}, &Sub::classProperties);
     }
     template <class Coll>

@@ -179,6 +179,15 @@ QJsonArray stylesShown(const QFont &f)
     return style;
 }
 
+// A control's font with what `shown` draws in: the name and the colour are the control's.
+QJsonObject fontAsShown(const TControl &c, const QFont &shown)
+{
+    QJsonObject font = TControl::classProperties().find(u"Font")->write(c).toObject();
+    font.insert(QStringLiteral("Height"), -shown.pixelSize());
+    font.insert(QStringLiteral("Style"), stylesShown(shown));
+    return font;
+}
+
 // The most derived classes first: the first entry whose class fits is the one.
 const std::vector<View> &views()
 {
@@ -272,14 +281,7 @@ const std::vector<View> &views()
             const QJsonValue stored = TControl::classProperties().find(u"Color")->write(c);
             return shown == toQColor(c.color()) ? stored : QJsonValue(shown.name());
         }),
-        view<TControl>("Font", [](TControl &c) {
-            // What the widget draws with; the name and the colour are the control's.
-            QJsonObject font = TControl::classProperties().find(u"Font")->write(c).toObject();
-            const QFont shown = c.widget()->font();
-            font.insert(QStringLiteral("Height"), -shown.pixelSize());
-            font.insert(QStringLiteral("Style"), stylesShown(shown));
-            return font;
-        }),
+        view<TControl>("Font", [](TControl &c) { return fontAsShown(c, c.widget()->font()); }),
         view<TWinControl>("TabStop", [](TWinControl &c) { return bool(c.focusWidget()->focusPolicy() & Qt::TabFocus); }),
     };
     return table;
@@ -337,6 +339,9 @@ std::optional<QJsonValue> decidedByTheWindow(TComponent &c, const QString &prope
         if (property == u"Top")
             return client->height() - r.height();
     }
+    // A status bar with the system font shows the desktop's font, whatever its Font says.
+    if (auto *bar = dynamic_cast<TStatusBar *>(control); bar && bar->useSystemFont() && property == u"Font")
+        return fontAsShown(*bar, QApplication::font());
     // A frame, a page, the spinner and the status bar never take the focus by Tab.
     if (property == u"TabStop" && (dynamic_cast<TGroupBox *>(control) || dynamic_cast<TTabSheet *>(control) ||
                                    dynamic_cast<TUpDown *>(control) || dynamic_cast<TStatusBar *>(control)))

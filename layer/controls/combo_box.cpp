@@ -167,7 +167,6 @@ const PropertyTable &TComboBox::classProperties()
         .integer("DropDownCount", &TComboBox::dropDownCount, &TComboBox::setDropDownCount)
         .identifier<TComboBoxStyle>("Style", &TComboBox::style, &TComboBox::setStyle,
                                     {{"csDropDown", TComboBoxStyle::csDropDown},
-                                     {"csSimple", TComboBoxStyle::csSimple},
                                      {"csDropDownList", TComboBoxStyle::csDropDownList}})
         .table();
     return table;
@@ -185,17 +184,37 @@ QWidget *TComboBox::createWidget()
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setDuplicatesEnabled(true);
     m_combo->setMaxVisibleItems(m_stored.dropDownCount);
-    m_combo->setLineEdit(new ComboEdit(*this));
-    m_combo->setCompleter(nullptr);
-    // Qt chooses an item whose text the field holds when editing ends; the system does not.
-    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
+    applyStyle();
     m_combo->addItems(m_stored.items);
-    if (m_stored.style == TComboBoxStyle::csDropDownList)
-        m_combo->setEditable(false);
     m_combo->setCurrentIndex(m_stored.chosen() ? m_stored.itemIndex : -1);
     if (!m_stored.chosen() && m_combo->lineEdit())
         m_combo->lineEdit()->setText(m_stored.text);
     return m_combo;
+}
+
+void TComboBox::applyStyle()
+{
+    const bool field = m_stored.style == TComboBoxStyle::csDropDown;
+    if (field == bool(m_combo->lineEdit()))
+        return;
+    if (!field) {
+        m_combo->setEditable(false);
+        return;
+    }
+    // The field keeps the chosen item's text, as Qt's own field would.
+    const QString text = m_combo->currentText();
+    m_combo->setLineEdit(new ComboEdit(*this));
+    m_combo->setCompleter(nullptr);
+    // Qt chooses an item whose text the field holds when editing ends; the system does not.
+    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
+    m_combo->lineEdit()->setText(text);
+}
+
+void TComboBox::setStyle(TComboBoxStyle style)
+{
+    m_stored.style = style;
+    if (m_combo)
+        applyStyle();
 }
 
 QComboBox *TComboBox::comboBox() const { return m_combo; }

@@ -11,7 +11,8 @@
 class QComboBox;
 class ComboBoxWidget;
 
-enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+// A field to type into with the list below it, or the list alone.
+enum class TComboBoxStyle { csDropDown, csDropDownList };
 
 class TComboBox : public TWinControl {
     LAYER_CLASS(TComboBox, TWinControl)
@@ -27,9 +28,8 @@ public:
     void setItemIndex(int index);
     int dropDownCount() const { return m_stored.dropDownCount; }
     void setDropDownCount(int count);
-    // Applies when the widget is made: a loaded combo box keeps its style.
     TComboBoxStyle style() const { return m_stored.style; }
-    void setStyle(TComboBoxStyle style) { m_stored.style = style; }
+    void setStyle(TComboBoxStyle style);
     // The combo box, or null while the control has no widget yet.
     QComboBox *comboBox() const;
 
@@ -56,6 +56,9 @@ private:
     // Items, choice and text go together by Qt's rules: out of loading, setting one of them
     // makes the widget first. While loading, a choice wins over the text.
     void makeWidgetOutOfLoading();
+    // Gives the combo box the field, or takes it away, as Style says; when the widget is made
+    // and at each change.
+    void applyStyle();
 
     // Until the widget is made: the items, and either a choice or the field's own text.
     struct Stored {

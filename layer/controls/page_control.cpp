@@ -282,14 +282,6 @@ void TPageControl::setActivePage(TTabSheet *page)
         m_tabs->setCurrentWidget(page->widget());
 }
 
-void TPageControl::selectNextPage(bool forward)
-{
-    const int n = pageCount();
-    if (n == 0)
-        return;
-    m_tabs->setCurrentIndex((m_tabs->currentIndex() + (forward ? 1 : n - 1)) % n);
-}
-
 void TPageControl::pageChanged(int index)
 {
     TTabSheet *previous = m_shownPage;
@@ -316,7 +308,6 @@ void TPageControl::loaded()
         if (m_tabs->indexOf(page->widget()) < 0)
             addTab(page);
     TWinControl::loaded();
-    m_tabs->tabBar()->setFocusPolicy(tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     if (m_activePage)
         m_tabs->setCurrentWidget(m_activePage->widget());
     m_shownPage = activePage();

@@ -15,8 +15,6 @@ public:
     TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }
     TTabSheet *activePage() const;
     void setActivePage(TTabSheet *page);
-    // Shows the next (or previous) page, as Ctrl+Tab (Ctrl+Shift+Tab) does.
-    void selectNextPage(bool forward);
     bool acceptsControl(const TControl &child) const override;
     QTabWidget *tabWidget() const { return m_tabs; }
     void loaded() override;

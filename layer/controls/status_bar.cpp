@@ -181,11 +181,23 @@ void TStatusBar::changeScale(int m, int d)
     setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 
+void TStatusBar::setUseSystemFont(bool v)
+{
+    m_useSystemFont = v;
+    applyFont();
+}
+
+void TStatusBar::applyFont()
+{
+    if (m_useSystemFont && hasWidget())
+        m_bar->setFont(QApplication::font());
+    else
+        TWinControl::applyFont();
+}
+
 void TStatusBar::loaded()
 {
     TWinControl::loaded();
-    if (m_useSystemFont)
-        m_bar->setFont(QApplication::font());
     m_bar->updateGrip();
 }
 

@@ -56,7 +56,8 @@ public:
     bool sizeGrip() const { return m_sizeGrip; }
     void setSizeGrip(bool v) { m_sizeGrip = v; }
     bool useSystemFont() const { return m_useSystemFont; }
-    void setUseSystemFont(bool v) { m_useSystemFont = v; }
+    // With the system font the bar shows the desktop's font, whatever its Font says.
+    void setUseSystemFont(bool v);
     // The panels' rectangles in the bar: each its width, the last to the end of the bar.
     std::vector<QRect> panelRects() const;
     // Whether the size grip shows: the window is sizeable and the bar reaches its corner.
@@ -66,6 +67,7 @@ public:
     void loaded() override;
 
 protected:
+    void applyFont() override;
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
 
 private:

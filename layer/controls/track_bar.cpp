@@ -223,7 +223,7 @@ const PropertyTable &TTrackBar::classProperties()
                                {{"tmBottomRight", TTickMark::tmBottomRight}, {"tmTopLeft", TTickMark::tmTopLeft},
                                 {"tmBoth", TTickMark::tmBoth}})
         .identifier<TTickStyle>("TickStyle", &TTrackBar::tickStyle, &TTrackBar::setTickStyle,
-                                {{"tsNone", TTickStyle::tsNone}, {"tsAuto", TTickStyle::tsAuto}, {"tsManual", TTickStyle::tsManual}})
+                                {{"tsNone", TTickStyle::tsNone}, {"tsAuto", TTickStyle::tsAuto}})
         .table();
     return table;
 }
@@ -234,10 +234,27 @@ QWidget *TTrackBar::createWidget()
 {
     m_slider = new TrackBarWidget(*this);
     m_slider->setStyle(sharedStyle<TrackBarStyle>());
+    applyRange();
+    applySteps();
+    applyTicks();
+    m_slider->setValue(m_stored.position);
+    return m_slider;
+}
+
+void TTrackBar::applyRange()
+{
     const Range range = Range::between(m_stored.min, m_stored.max);
     m_slider->setRange(range.low, range.high);
+}
+
+void TTrackBar::applySteps()
+{
     m_slider->setSingleStep(m_stored.lineSize);
     m_slider->setPageStep(m_stored.pageSize);
+}
+
+void TTrackBar::applyTicks()
+{
     m_slider->setTickInterval(std::max(1, m_stored.frequency));
     QSlider::TickPosition ticks = QSlider::NoTicks;
     if (m_stored.tickStyle != TTickStyle::tsNone) {
@@ -254,8 +271,65 @@ QWidget *TTrackBar::createWidget()
         }
     }
     m_slider->setTickPosition(ticks);
-    m_slider->setValue(m_stored.position);
-    return m_slider;
+}
+
+void TTrackBar::setMin(int v)
+{
+    m_stored.min = v;
+    if (m_slider)
+        applyRange();
+}
+
+void TTrackBar::setMax(int v)
+{
+    m_stored.max = v;
+    if (m_slider)
+        applyRange();
+}
+
+void TTrackBar::setLineSize(int v)
+{
+    m_stored.lineSize = v;
+    if (m_slider)
+        applySteps();
+}
+
+void TTrackBar::setPageSize(int v)
+{
+    m_stored.pageSize = v;
+    if (m_slider)
+        applySteps();
+}
+
+void TTrackBar::setFrequency(int v)
+{
+    m_stored.frequency = v;
+    if (m_slider)
+        applyTicks();
+}
+
+void TTrackBar::setTickMarks(TTickMark v)
+{
+    m_stored.tickMarks = v;
+    if (m_slider)
+        applyTicks();
+}
+
+void TTrackBar::setTickStyle(TTickStyle v)
+{
+    m_stored.tickStyle = v;
+    if (m_slider)
+        applyTicks();
+}
+
+void TTrackBar::setThumbLength(int v)
+{
+    m_stored.thumbLength = v;
+    // The style measures the thumb from the control on every layout and paint.
+    if (m_slider) {
+        m_slider->updateGeometry();
+        m_slider->update();
+    }
 }
 
 QSlider *TTrackBar::slider() const { return m_slider; }

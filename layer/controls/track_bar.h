@@ -13,33 +13,34 @@ class QSlider;
 class TrackBarWidget;
 
 enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
-enum class TTickStyle { tsNone, tsAuto, tsManual };
+// Ticks at every Frequency positions, or none.
+enum class TTickStyle { tsNone, tsAuto };
 
 class TTrackBar : public TWinControl {
     LAYER_CLASS(TTrackBar, TWinControl)
 public:
     explicit TTrackBar(TComponent *owner);
 
-    // The range, steps and ticks apply when the widget is made.
+    // The range may be given either way round; the slider runs from the lower to the higher.
     int min() const { return m_stored.min; }
-    void setMin(int v) { m_stored.min = v; }
+    void setMin(int v);
     int max() const { return m_stored.max; }
-    void setMax(int v) { m_stored.max = v; }
+    void setMax(int v);
     int position() const;
     // Clamped to the range once loaded.
     void setPosition(int v);
     int frequency() const { return m_stored.frequency; }
-    void setFrequency(int v) { m_stored.frequency = v; }
+    void setFrequency(int v);
     int lineSize() const { return m_stored.lineSize; }
-    void setLineSize(int v) { m_stored.lineSize = v; }
+    void setLineSize(int v);
     int pageSize() const { return m_stored.pageSize; }
-    void setPageSize(int v) { m_stored.pageSize = v; }
-    void setThumbLength(int v) { m_stored.thumbLength = v; }
+    void setPageSize(int v);
+    void setThumbLength(int v);
     int thumbLength() const { return m_stored.thumbLength; }
     TTickMark tickMarks() const { return m_stored.tickMarks; }
-    void setTickMarks(TTickMark v) { m_stored.tickMarks = v; }
+    void setTickMarks(TTickMark v);
     TTickStyle tickStyle() const { return m_stored.tickStyle; }
-    void setTickStyle(TTickStyle v) { m_stored.tickStyle = v; }
+    void setTickStyle(TTickStyle v);
     // The slider, or null while the control has no widget yet.
     QSlider *slider() const;
     void loaded() override;
@@ -48,6 +49,11 @@ protected:
     QWidget *createWidget() override;
 
 private:
+    // Give the slider what the control stores: when the widget is made, and at each change.
+    void applyRange();
+    void applySteps();
+    void applyTicks();
+
     struct Stored {
         int min = 0, max = 10, position = 0, frequency = 1, lineSize = 1, pageSize = 2, thumbLength = 20;
         TTickMark tickMarks = TTickMark::tmBottomRight;

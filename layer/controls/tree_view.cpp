@@ -2,6 +2,8 @@
 
 #include "image_list.h"
 
+#include "../exceptions.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -15,8 +17,6 @@ namespace {
 
 constexpr int ImageIndexRole = Qt::UserRole + 1;
 constexpr int SelectedIndexRole = Qt::UserRole + 2;
-constexpr int StateIndexRole = Qt::UserRole + 3;
-constexpr int OverlayIndexRole = Qt::UserRole + 4;
 constexpr int TextGap = 2;
 
 // Draws a node as the classic tree does: its picture (the selected one when the node is
@@ -176,10 +176,15 @@ int TTreeNode::imageIndex() const { return m_item->data(0, ImageIndexRole).toInt
 void TTreeNode::setImageIndex(int index) { m_item->setData(0, ImageIndexRole, index); }
 int TTreeNode::selectedIndex() const { return m_item->data(0, SelectedIndexRole).toInt(); }
 void TTreeNode::setSelectedIndex(int index) { m_item->setData(0, SelectedIndexRole, index); }
-int TTreeNode::stateIndex() const { return m_item->data(0, StateIndexRole).toInt(); }
-void TTreeNode::setStateIndex(int index) { m_item->setData(0, StateIndexRole, index); }
-int TTreeNode::overlayIndex() const { return m_item->data(0, OverlayIndexRole).toInt(); }
-void TTreeNode::setOverlayIndex(int index) { m_item->setData(0, OverlayIndexRole, index); }
+// The tree draws no state pictures and no overlays: a node has none, and says so when a
+// description gives it one.
+static void refusePicture(int index)
+{
+    if (index != -1)
+        throw Exception(QStringLiteral("%1 is not supported: the tree draws no state or overlay pictures, only -1 (none)").arg(index));
+}
+void TTreeNode::setStateIndex(int index) { refusePicture(index); }
+void TTreeNode::setOverlayIndex(int index) { refusePicture(index); }
 bool TTreeNode::expanded() const { return m_item->isExpanded(); }
 void TTreeNode::setExpanded(bool expanded) { m_item->setExpanded(expanded); }
 
@@ -213,8 +218,10 @@ protected:
 
 TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
 {
-    setWidget(m_tree);
+    // The colour is stored before the widget is taken, so that the palette is written once,
+    // with the selection's colours, when the tree is settled.
     setColor(TColor::clWindow);
+    setWidget(m_tree);
     setTabStop(true);
     m_tree->setHeader(new HiddenHeader(Qt::Horizontal, m_tree));
     m_tree->setHeaderHidden(true);
@@ -313,8 +320,16 @@ bool TTreeView::showRoot() const { return m_tree->rootIsDecorated(); }
 void TTreeView::setHideSelection(bool hide)
 {
     m_hideSelection = hide;
+    applyColor();
+}
+
+void TTreeView::applyColor()
+{
+    if (!hasWidget() || isLoading())
+        return; // written once, when the tree is settled
     QPalette p = m_tree->palette();
-    if (hide) {
+    p.setColor(colorRole(), toQColor(color()));
+    if (m_hideSelection) {
         p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
     } else {
         // Without the focus the selection shows in the face colour, as the classic tree does.
@@ -348,8 +363,6 @@ void TTreeView::loaded()
 {
     TWinControl::loaded();
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    applyColor();
-    setHideSelection(m_hideSelection);
     // The first node is selected from the start.
     if (m_tree->topLevelItemCount() > 0 && !m_tree->currentItem()) {
         m_tree->setCurrentItem(m_tree->topLevelItem(0));

@@ -37,9 +37,10 @@ public:
     void setImageIndex(int index);
     int selectedIndex() const;
     void setSelectedIndex(int index);
-    int stateIndex() const;
+    // Always -1 (none): the tree draws neither; any other index is refused.
+    int stateIndex() const { return -1; }
     void setStateIndex(int index);
-    int overlayIndex() const;
+    int overlayIndex() const { return -1; }
     void setOverlayIndex(int index);
     bool expanded() const;
     void setExpanded(bool expanded);
@@ -86,6 +87,8 @@ public:
 protected:
     void notification(TComponent *component, TOperation operation) override;
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    // The background and the selection's colours without the focus, in one palette.
+    void applyColor() override;
 
 private:
     friend class TTreeNodes;
