@@ -126,7 +126,8 @@ void e2e_Close::closeAfter(Before before)
             x.movePointer(QPoint(1200, 1000));
             break;
         case Before::PointerRested:
-            // Past the tooltip's delay; the nodes' texts fit, so no tip is due.
+            // The rest is what this case is about: the pointer stays past the tooltip's delay
+            // (the nodes' texts fit, so no tip is due), and closing must still end the program.
             x.movePointer(client + kTreeFirstRow);
             QTest::qWait(1200);
             break;

@@ -63,12 +63,11 @@ bool focusField(XServer &x, xcb_window_t window, Field field)
         click(field == Field::Edit1 ? kEdit1 : kComboBox1);
         break;
     case Field::TreeEditor:
-        // A node is selected, then F2; a second click on the selected node would start an
-        // edit of its own once the double-click time has passed.
+        // A node that is not selected yet is selected by a click, then F2 edits it; a click on
+        // the selected node would start an edit of its own once the double-click time had passed.
         click(kTreeFourthRow);
         if (!x.ping(window))
             return false;
-        QTest::qWait(450);
         if (!x.pressKeys({XK_F2}))
             return false;
         break;
