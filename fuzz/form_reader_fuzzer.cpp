@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the form-description reader as the description of the main
 // form. Whatever the bytes, reading may only end in the reader's own errors (Exception and
 // its kin); a crash, a hang, a leak, undefined behaviour or unbounded memory is a finding.
-#include "application.h"
+#include "program.h"
 #include "exceptions.h"
 #include "unit1.h"
 

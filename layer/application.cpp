@@ -21,8 +21,6 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-constinit ApplicationHandle Application;
-
 const PropertyTable &TApplication::classProperties() { return TComponent::classProperties(); }
 
 namespace {
@@ -53,8 +51,8 @@ TApplication::~TApplication()
 {
     // The forms go while this is still the application they may ask for.
     destroyComponents();
-    if (Application == this)
-        Application = nullptr;
+    if (m_host)
+        m_host->applicationDestroyed(*this);
 }
 
 void TApplication::adoptForm(TForm *form)
@@ -96,10 +94,10 @@ void TApplication::Run()
     // The forms go with the loop; the window disappears with its form.
     destroyComponents();
     m_mainForm = nullptr;
-    // The program's application object goes next, and Qt after it: this object is gone once
-    // endProgram() returns.
-    if (Application.ownsProgram(this))
-        Application.endProgram();
+    // The entry may call nothing after Run(), so the session ends here: the program's host
+    // destroys this object, and Qt after it. Nothing below this call may use the object.
+    if (ApplicationHost *host = m_host)
+        host->runEnded(*this);
 }
 
 void TApplication::terminate() { QCoreApplication::quit(); }
@@ -143,7 +141,7 @@ ErrorReport describe(std::exception_ptr error)
 
 void TApplication::handleException(std::exception_ptr error)
 {
-    showMessageBox({m_title, exceptionBoxText(describe(error).message), MessageBoxRequest::Icon::Stop});
+    showMessageBox({m_title, exceptionBoxText(describe(error).message)});
 }
 
 QString TApplication::startupErrorText(std::exception_ptr error, const QString &module)

@@ -12,11 +12,25 @@
 // How the main window is to be shown, as the launch asked for it.
 enum class ShowRequest { Normal, Maximized, MinimizedNoActivate };
 
-// One message box as the layer shows it.
+// One message box as the layer shows it: an error, with a stop icon and an OK button.
 struct MessageBoxRequest {
     QString caption;
     QString text;
-    enum class Icon { Stop } icon = Icon::Stop;
+};
+
+class TApplication;
+
+// What an application object asks of whoever made it, as a form asks its FormHost: it is
+// told when Run() has finished with the forms, and when it goes.
+class ApplicationHost {
+public:
+    // Run() has destroyed the forms. The host may end the session here, the application
+    // object with it.
+    virtual void runEnded(TApplication &application) = 0;
+    virtual void applicationDestroyed(TApplication &application) = 0;
+
+protected:
+    ~ApplicationHost() = default;
 };
 
 class TApplication : public TComponent, private FormHost {
@@ -44,9 +58,12 @@ public:
             throw;
         }
     }
-    // Shows the main form and runs the event loop until terminate(); then destroys the forms.
-    // The program's own application object ends with it (see ApplicationHandle).
+    // Shows the main form and runs the event loop until terminate(); then destroys the forms
+    // and tells the host, which may end the session and this object with it (the program's
+    // own application object does: program.h).
     void Run();
+    // Set by whoever made the application object; none by default.
+    void setHost(ApplicationHost *host) { m_host = host; }
     void terminate();
 
     TForm *MainForm() const { return m_mainForm; }
@@ -87,39 +104,8 @@ private:
     QString m_exeName;
     ShowRequest m_show;
     TForm *m_mainForm = nullptr;
+    ApplicationHost *m_host = nullptr;
 };
-
-class ProgramSession;
-
-// Where the program reaches its application object. In a program, the first use (the entry's
-// Application->Initialize()) brings up Qt and the application object, and Run() takes them
-// down again before it returns: the forms with every component they own, then the
-// application object, the font thread and Qt, so that the entry's return ends a process
-// with nothing of Qt left. A test makes its own and assigns it here.
-class ApplicationHandle {
-public:
-    TApplication *operator->() { return m_application ? m_application : startProgram(); }
-    operator TApplication *() const { return m_application; }
-    TApplication *get() const { return m_application; }
-    ApplicationHandle &operator=(TApplication *application)
-    {
-        m_application = application;
-        return *this;
-    }
-
-private:
-    friend class TApplication;
-    TApplication *startProgram();
-    // Called by Run() of the program's own application object, which it destroys.
-    void endProgram();
-    bool ownsProgram(const TApplication *application) const { return m_session && m_application == application; }
-
-    TApplication *m_application = nullptr;
-    ProgramSession *m_session = nullptr;
-};
-
-// Nothing to construct or destroy: it holds two pointers, null until the first use.
-extern constinit ApplicationHandle Application;
 
 // Sets up Qt the way the layer needs it (style, palette, fonts, no scaling of its own, the
 // classes of the layer, Qt's own texts in the desktop's language); called before any form

@@ -1,7 +1,8 @@
-// The life of a program's application object: Qt, the application object and the thread
-// that reads the system's fonts come up at the first use of Application, inside main, and
-// go when Run() returns, in the reverse order. Nothing of it runs before main or after it.
-#include "application.h"
+// What the program's application object stands on, brought up at its first use and taken
+// down when its Run() has finished with the forms.
+#include "program.h"
+
+#include "exceptions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -87,8 +88,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     if (std::exception_ptr error = std::current_exception()) {
         const QString module = Application ? Application->exeName() : QString::fromLocal8Bit(s_programName);
-        TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module),
-                                      MessageBoxRequest::Icon::Stop});
+        TApplication::showMessageBox({QStringLiteral("Application Error"), TApplication::startupErrorText(error, module)});
     } else {
         std::fputs("terminate called without an error\n", stderr);
     }
@@ -185,8 +185,23 @@ private:
     std::optional<TApplication> m_application;
 };
 
+constinit ApplicationHandle Application;
+
+ApplicationHandle &ApplicationHandle::operator=(TApplication *application)
+{
+    if (m_application)
+        m_application->setHost(nullptr);
+    m_application = application;
+    if (m_application)
+        m_application->setHost(this);
+    return *this;
+}
+
 TApplication *ApplicationHandle::startProgram()
 {
+    // Qt has gone with the session, and a second one would come up without the forms.
+    if (m_ended)
+        throw Exception(QStringLiteral("Application is used after Run() has returned: the program has ended"));
     std::vector<QByteArray> arguments = processArguments();
     const char *path = arguments.front().constData();
     const char *slash = std::strrchr(path, '/');
@@ -205,14 +220,22 @@ TApplication *ApplicationHandle::startProgram()
     std::set_terminate(onTerminate);
     s_previousHandler = qInstallMessageHandler(messageHandler);
     m_session = new ProgramSession(std::move(forQt), show);
-    m_application = m_session->application();
+    *this = m_session->application();
     return m_application;
 }
 
-void ApplicationHandle::endProgram()
+void ApplicationHandle::runEnded(TApplication &application)
 {
+    if (!m_session || &application != m_application)
+        return; // an application object that a test made: it goes on
     ProgramSession *session = m_session;
     m_session = nullptr;
-    m_application = nullptr;
-    delete session;
+    m_ended = true;
+    delete session; // the application object, then Qt
+}
+
+void ApplicationHandle::applicationDestroyed(TApplication &application)
+{
+    if (&application == m_application)
+        m_application = nullptr;
 }

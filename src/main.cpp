@@ -1,5 +1,5 @@
 // The program's entry.
-#include "application.h"
+#include "program.h"
 #include "unit1.h"
 
 int main()

@@ -194,7 +194,6 @@ void tst_Application::handledErrorGoesToABoxCaptionedWithTheTitle()
     QCOMPARE(int(LayerTest::shownBoxes().size()), 2);
     QCOMPARE(LayerTest::shownBoxes()[0].caption, QStringLiteral("Project1"));
     QCOMPARE(LayerTest::shownBoxes()[0].text, QStringLiteral("Disk full."));
-    QCOMPARE(LayerTest::shownBoxes()[0].icon, MessageBoxRequest::Icon::Stop);
     QCOMPARE(LayerTest::shownBoxes()[1].text, QStringLiteral("Printer off!"));
 }
 
@@ -220,7 +219,6 @@ void tst_Application::failingCreationHandler()
     QCOMPARE(int(LayerTest::shownBoxes().size()), 1);
     QCOMPARE(LayerTest::shownBoxes()[0].caption, Application->title());
     QCOMPARE(LayerTest::shownBoxes()[0].text, text);
-    QCOMPARE(LayerTest::shownBoxes()[0].icon, MessageBoxRequest::Icon::Stop);
     // The form is complete all the same: every component read, loaded and in place.
     QCOMPARE(form->owner(), Application);
     QCOMPARE(form->componentCount(), 33);

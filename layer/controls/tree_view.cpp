@@ -202,20 +202,6 @@ const PropertyTable &TTreeView::classProperties()
     return table;
 }
 
-namespace {
-// The tree's header is never shown, yet Qt measures its caption in bold each time it sizes
-// the column to the nodes, which loads a font for nothing; hidden, it takes no room.
-class HiddenHeader : public QHeaderView {
-public:
-    using QHeaderView::QHeaderView;
-protected:
-    QSize sectionSizeFromContents(int logicalIndex) const override
-    {
-        return isHidden() ? QSize() : QHeaderView::sectionSizeFromContents(logicalIndex);
-    }
-};
-} // namespace
-
 TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
 {
     // The colour is stored before the widget is taken, so that the palette is written once,
@@ -223,9 +209,12 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeVie
     setColor(TColor::clWindow);
     setWidget(m_tree);
     setTabStop(true);
-    m_tree->setHeader(new HiddenHeader(Qt::Horizontal, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
+    // The header is never shown, yet Qt measures its caption in bold each time it sizes the
+    // column to the nodes, which loads a font for nothing; a size of its own, none, spares
+    // that, with Qt's own header.
+    m_tree->headerItem()->setSizeHint(0, QSize(0, 0));
     m_tree->setItemDelegate(new NodeDelegate(*this, m_tree));
     redrawOnActivationOnlyWhenSeen(m_tree);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -19,6 +19,12 @@ enum : quint32 {
 };
 
 enum class Field { Memo, Edit1, ComboBox1, TreeEditor };
+// Every field that the tests type into, by the name its rows carry.
+const struct {
+    const char *name;
+    Field field;
+} kFields[] = {{"memo", Field::Memo}, {"Edit1", Field::Edit1}, {"ComboBox1's field", Field::ComboBox1},
+               {"the tree's in-place editor", Field::TreeEditor}};
 enum class Layout { US, Russian };
 enum class Paste { CtrlV, ShiftInsert, MiddleButton };
 
@@ -118,12 +124,7 @@ void e2e_Shortcuts::editingShortcuts_data()
     // What the keys q, w and e type in the layout.
     QTest::addColumn<QString>("qw");
     QTest::addColumn<QString>("e");
-    const struct {
-        const char *name;
-        Field field;
-    } fields[] = {{"memo", Field::Memo}, {"Edit1", Field::Edit1}, {"ComboBox1's field", Field::ComboBox1},
-                  {"the tree's in-place editor", Field::TreeEditor}};
-    for (const auto &f : fields) {
+    for (const auto &f : kFields) {
         QTest::addRow("%s, US layout", f.name) << f.field << Layout::US << "qw" << "e";
         QTest::addRow("%s, Russian layout", f.name) << f.field << Layout::Russian << "йц" << "у";
     }
@@ -193,14 +194,9 @@ void e2e_Shortcuts::pasteFromAnEmptyClipboard_data()
     QTest::addColumn<Paste>("paste");
     // What the field holds after the paste and a typed "q".
     QTest::addColumn<QString>("after");
-    const struct {
-        const char *name;
-        Field field;
-        const char *after;
-    } fields[] = {{"memo", Field::Memo, "Memo1q"}, {"Edit1", Field::Edit1, "q"}, {"ComboBox1's field", Field::ComboBox1, "q"},
-                  {"the tree's in-place editor", Field::TreeEditor, "q"}};
-    for (const auto &f : fields) {
-        const QString after = QString::fromUtf8(f.after);
+    for (const auto &f : kFields) {
+        // Only the memo holds a text of its own at the start.
+        const QString after = f.field == Field::Memo ? QStringLiteral("Memo1q") : QStringLiteral("q");
         QTest::addRow("%s, Ctrl+V", f.name) << f.field << Paste::CtrlV << after;
         QTest::addRow("%s, Shift+Insert", f.name) << f.field << Paste::ShiftInsert << after;
         // The tree's editor starts with its text selected, which is the program's own selection.

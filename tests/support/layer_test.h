@@ -2,7 +2,7 @@
 // object, and message boxes recorded instead of shown.
 #pragma once
 
-#include "application.h"
+#include "program.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "main_form.h"
 
-#include "application.h"
+#include "program.h"
 
 #include <QTest>
 
