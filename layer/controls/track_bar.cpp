@@ -273,63 +273,20 @@ void TTrackBar::applyTicks()
     m_slider->setTickPosition(ticks);
 }
 
-void TTrackBar::setMin(int v)
-{
-    m_stored.min = v;
-    if (m_slider)
-        applyRange();
-}
+void TTrackBar::setMin(int v) { update(&Stored::min, v, &TTrackBar::applyRange); }
+void TTrackBar::setMax(int v) { update(&Stored::max, v, &TTrackBar::applyRange); }
+void TTrackBar::setLineSize(int v) { update(&Stored::lineSize, v, &TTrackBar::applySteps); }
+void TTrackBar::setPageSize(int v) { update(&Stored::pageSize, v, &TTrackBar::applySteps); }
+void TTrackBar::setFrequency(int v) { update(&Stored::frequency, v, &TTrackBar::applyTicks); }
+void TTrackBar::setTickMarks(TTickMark v) { update(&Stored::tickMarks, v, &TTrackBar::applyTicks); }
+void TTrackBar::setTickStyle(TTickStyle v) { update(&Stored::tickStyle, v, &TTrackBar::applyTicks); }
+void TTrackBar::setThumbLength(int v) { update(&Stored::thumbLength, v, &TTrackBar::applyThumb); }
 
-void TTrackBar::setMax(int v)
+void TTrackBar::applyThumb()
 {
-    m_stored.max = v;
-    if (m_slider)
-        applyRange();
-}
-
-void TTrackBar::setLineSize(int v)
-{
-    m_stored.lineSize = v;
-    if (m_slider)
-        applySteps();
-}
-
-void TTrackBar::setPageSize(int v)
-{
-    m_stored.pageSize = v;
-    if (m_slider)
-        applySteps();
-}
-
-void TTrackBar::setFrequency(int v)
-{
-    m_stored.frequency = v;
-    if (m_slider)
-        applyTicks();
-}
-
-void TTrackBar::setTickMarks(TTickMark v)
-{
-    m_stored.tickMarks = v;
-    if (m_slider)
-        applyTicks();
-}
-
-void TTrackBar::setTickStyle(TTickStyle v)
-{
-    m_stored.tickStyle = v;
-    if (m_slider)
-        applyTicks();
-}
-
-void TTrackBar::setThumbLength(int v)
-{
-    m_stored.thumbLength = v;
     // The style measures the thumb from the control on every layout and paint.
-    if (m_slider) {
-        m_slider->updateGeometry();
-        m_slider->update();
-    }
+    m_slider->updateGeometry();
+    m_slider->update();
 }
 
 QSlider *TTrackBar::slider() const { return m_slider; }

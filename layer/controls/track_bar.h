@@ -49,16 +49,25 @@ protected:
     QWidget *createWidget() override;
 
 private:
-    // Give the slider what the control stores: when the widget is made, and at each change.
-    void applyRange();
-    void applySteps();
-    void applyTicks();
-
     struct Stored {
         int min = 0, max = 10, position = 0, frequency = 1, lineSize = 1, pageSize = 2, thumbLength = 20;
         TTickMark tickMarks = TTickMark::tmBottomRight;
         TTickStyle tickStyle = TTickStyle::tsAuto;
     };
+    // Give the slider what the control stores: when the widget is made, and at each change.
+    void applyRange();
+    void applySteps();
+    void applyTicks();
+    void applyThumb();
+    // Stores a value, then shows it through `apply` if the slider is there.
+    template <class T>
+    void update(T Stored::*field, T v, void (TTrackBar::*apply)())
+    {
+        m_stored.*field = v;
+        if (m_slider)
+            (this->*apply)();
+    }
+
     Stored m_stored;
     TrackBarWidget *m_slider = nullptr;
 };
