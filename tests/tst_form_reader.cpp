@@ -235,6 +235,16 @@ void tst_FormReader::brokenDescription_data()
     QTest::newRow("a character set other than the default")
         << testForm(edit1With("'Font': {'Charset': 'RUSSIAN_CHARSET'}")) << read
         << "Error reading Form1.Edit1.Font.Charset: \"RUSSIAN_CHARSET\" is not one of: DEFAULT_CHARSET";
+    auto treeWith = [](const QByteArray &node) {
+        return ", {'class': 'TTreeView', 'name': 'TreeView1', 'properties': {'Items': [" + node + "]}}";
+    };
+    const QString noPicture = QStringLiteral(" is not supported: the tree draws no state or overlay pictures, only -1 (none)");
+    QTest::newRow("a state picture")
+        << testForm(edit1 + treeWith("{'Text': 'a', 'StateIndex': 2}")) << read
+        << "Error reading Form1.TreeView1.Items[0].StateIndex: 2" + noPicture;
+    QTest::newRow("an overlay picture on a node within a node")
+        << testForm(edit1 + treeWith("{'Text': 'a', 'Items': [{'Text': 'b', 'OverlayIndex': 0}]}")) << read
+        << "Error reading Form1.TreeView1.Items[0].Items[0].OverlayIndex: 0" + noPicture;
     QTest::newRow("object given as a number") << testForm(edit1With("'Font': 5")) << read
                                               << "Error reading Form1.Edit1.Font: 5 is not an object of properties";
     QTest::newRow("collection item that is not an object")
