@@ -3,6 +3,7 @@
 #include "accessibility.h"
 
 #include "class_registry.h"
+#include "embedded_image.h"
 #include "exceptions.h"
 #include "graphics.h"
 #include "qt_texts.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
 #include <QMessageBox>
@@ -40,10 +40,8 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
 {
     // The window's class names the program, so a desktop groups the window under it.
     QCoreApplication::setApplicationName(m_title);
-    // Read as XPM and nothing else: guessing the format would load every image plugin.
-    QImageReader iconReader(QStringLiteral(":/MAINICON"), "xpm");
-    iconReader.setAutoDetectImageFormat(false);
-    const QIcon icon(QPixmap::fromImage(iconReader.read()));
+    QString iconError;
+    const QIcon icon(QPixmap::fromImage(EmbeddedImage::read(QStringLiteral(":/icons/MAINICON.image"), &iconError)));
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
 }
 

@@ -179,7 +179,7 @@ public:
             throw EReadError(QStringLiteral("Error reading %1: line %2, column %3: %4")
                                  .arg(m_source).arg(line).arg(column).arg(error.errorString()));
         }
-        m_path = {m_source};
+        m_path = {{m_source}};
         if (!doc.isObject())
             fail(QStringLiteral("the description must be an object, not a list"));
         readRoot(doc.object());
@@ -190,9 +190,9 @@ public:
 
     void setProperty(TComponent &component, const QString &name, const QJsonValue &value)
     {
-        m_path = {rootName()};
+        m_path = {{rootName()}};
         if (&component != &m_root)
-            m_path << component.name();
+            m_path.push_back({component.name()});
         applyProperty(component, name, value);
         throwIfAny(resolveFixups());
     }
@@ -205,7 +205,24 @@ public:
     }
 
 private:
-    QString path() const { return m_path.join(QLatin1Char('.')); }
+    // Where the reader is, as messages name it: "Form1.TreeView1.Items[2].Text". Kept as
+    // names and indices, and made into text only when a message needs it.
+    struct Step {
+        QString name;
+        qsizetype index = -1; // an item of a list: name[index]
+    };
+    QString path() const
+    {
+        QString text;
+        for (const Step &step : m_path) {
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            text += step.name;
+            if (step.index >= 0)
+                text += QStringLiteral("[%1]").arg(step.index);
+        }
+        return text;
+    }
     // The form's name as the description gives it; the form itself may carry another
     // when its owner already has a component of that name.
     QString rootName() const { return m_rootName.isEmpty() ? m_root.name() : m_rootName; }
@@ -228,12 +245,11 @@ private:
     template <class Each>
     void forEachItem(const QJsonArray &items, Each each)
     {
-        const QString base = m_path.back();
         for (qsizetype i = 0; i < items.size(); ++i) {
-            m_path.back() = base + QStringLiteral("[%1]").arg(i);
+            m_path.back().index = i;
             each(items[i]);
         }
-        m_path.back() = base;
+        m_path.back().index = -1;
     }
 
     void checkKeys(const QJsonObject &obj)
@@ -281,7 +297,7 @@ private:
             fail(problem);
         m_root.setName(unique);
         m_rootName = name;
-        m_path = {name};
+        m_path = {{name}};
         m_root.setLoading(true);
         applyProperties(m_root, propertiesOf(obj));
         readChildren(m_root, obj);
@@ -297,10 +313,10 @@ private:
         const QJsonArray list = children.toArray();
         for (qsizetype i = 0; i < list.size(); ++i) {
             // Until the child's name is known, the place in its parent's list stands for it.
-            m_path = {rootName()};
+            m_path = {{rootName()}};
             if (&parent != &m_root)
-                m_path << parent.name();
-            m_path << QStringLiteral("children[%1]").arg(i);
+                m_path.push_back({parent.name()});
+            m_path.push_back({QStringLiteral("children"), i});
             if (!list[i].isObject())
                 fail(QStringLiteral("%1 is not a component (an object with class, name, properties, children)")
                          .arg(show(list[i])));
@@ -311,7 +327,7 @@ private:
     void readComponent(TComponent &parent, const QJsonObject &obj)
     {
         const QString name = requiredString(obj, "name");
-        m_path = {rootName(), name};
+        m_path = {{rootName()}, {name}};
         checkKeys(obj);
         const QString cls = requiredString(obj, "class");
         const ClassRegistry::Factory *create = ClassRegistry::find(cls);
@@ -351,7 +367,7 @@ private:
 
     void applyProperty(TPersistent &target, const QString &name, const QJsonValue &value)
     {
-        m_path.push_back(name);
+        m_path.push_back({name});
         const PropertyTable &table = target.properties();
         const PropertyInfo *info = table.find(name);
         if (!info) {
@@ -415,7 +431,7 @@ private:
     const FormClass &m_formClass;
     QString m_source;
     QString m_rootName;
-    QStringList m_path;
+    std::vector<Step> m_path;
     std::vector<Fixup> m_fixups;
     std::vector<TComponent *> m_loaded;
 };

@@ -26,8 +26,9 @@ packages_of() {
     # The fuzz target of the description reader (fuzz/run.sh): clang with libFuzzer.
     fuzz) packages=(clang libclang-rt-14-dev) ;;
     # The start-up benchmark (bench/run.sh): its own Xvfb and session bus, and the probe's
-    # X libraries.
-    bench) packages=(xvfb dbus libxcb1-dev libxcb-damage0-dev) ;;
+    # X libraries; valgrind, whose callgrind counts the instructions of the reader's share
+    # (bench/reader_share.sh).
+    bench) packages=(xvfb dbus libxcb1-dev libxcb-damage0-dev valgrind) ;;
     # The Debian package (the test command's package step): its build tools (debhelper's
     # cmake build system; the build needs no root, so no fakeroot), lintian, autopkgtest to
     # run debian/tests, and git, which lists the work tree's files for the copy it builds.

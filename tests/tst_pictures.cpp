@@ -1,5 +1,6 @@
 // The department pictures: the files themselves, the picture list that loads and checks
 // them, and the tree that draws them with their masks.
+#include "embedded_image.h"
 #include "exceptions.h"
 #include "layer_test.h"
 #include "main_form.h"
@@ -17,9 +18,10 @@ const QStringList pictureNames = {"flask", "microchip", "hardhat", "globe", "gea
 const QList<QRgb> classicColours = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
+// A picture's source, the XPM file that the build makes the embedded pixels from.
 QImage pictureFile(const QString &name)
 {
-    return QImage(QStringLiteral(":/pictures/%1.xpm").arg(name)).convertToFormat(QImage::Format_ARGB32);
+    return QImage(QStringLiteral(":/picture-sources/%1.xpm").arg(name)).convertToFormat(QImage::Format_ARGB32);
 }
 
 QTreeWidgetItem *itemAt(TForm1 &form, int index) { return form.TreeView1->nodes()[std::size_t(index)]->item(); }
@@ -67,6 +69,7 @@ private slots:
     void pictureFiles_data();
     void pictureFiles();
     void imageList();
+    void applicationIcon();
     void treeDrawsPictures_data();
     void treeDrawsPictures();
     void pictureIndices_data();
@@ -77,7 +80,8 @@ private slots:
 
 void tst_Pictures::pictureFiles_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("embedded");
     QTest::addColumn<QSize>("size");
     // Colours a person needs to recognise the subject.
     QTest::addColumn<QList<QRgb>>("subjectColours");
@@ -95,18 +99,33 @@ void tst_Pictures::pictureFiles_data()
     };
     for (int i = 0; i < pictureNames.size(); ++i)
         QTest::addRow("%d %s", i, qPrintable(pictureNames[i]))
-            << QStringLiteral(":/pictures/%1.xpm").arg(pictureNames[i]) << QSize(16, 16) << subjects[i];
-    QTest::newRow("application icon") << QStringLiteral(":/MAINICON") << QSize(32, 32) << QList<QRgb>{};
+            << pictureNames[i] << QStringLiteral(":/pictures/%1.image").arg(pictureNames[i]) << QSize(16, 16) << subjects[i];
+    QTest::newRow("application icon") << QStringLiteral("mainicon") << QStringLiteral(":/icons/MAINICON.image") << QSize(32, 32)
+                                      << QList<QRgb>{};
+}
+
+// The windows' icon is the program's own, as its source has it.
+void tst_Pictures::applicationIcon()
+{
+    QVERIFY(Application);
+    const QImage icon = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), pictureFile(QStringLiteral("mainicon")));
 }
 
 void tst_Pictures::pictureFiles()
 {
-    QFETCH(QString, path);
+    QFETCH(QString, source);
+    QFETCH(QString, embedded);
     QFETCH(QSize, size);
     QFETCH(QList<QRgb>, subjectColours);
-    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    QVERIFY2(!image.isNull(), qPrintable(path));
+    const QImage image = pictureFile(source);
+    QVERIFY2(!image.isNull(), qPrintable(source));
     QCOMPARE(image.size(), size);
+    // What the program embeds is the source's pixels, exactly.
+    QString error;
+    const QImage pixels = EmbeddedImage::read(embedded, &error);
+    QVERIFY2(!pixels.isNull(), qPrintable(embedded + ": " + error));
+    QCOMPARE(pixels.convertToFormat(QImage::Format_ARGB32), image);
     int masked = 0, opaque = 0;
     QList<QRgb> used;
     for (int y = 0; y < image.height(); ++y) {

@@ -1,10 +1,10 @@
 #include "image_list.h"
 
+#include "../embedded_image.h"
 #include "../exceptions.h"
 
 #include <QColor>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -74,12 +74,10 @@ void TImageList::loaded()
         });
         if (!plainName)
             throw EReadError(where + QStringLiteral("not a picture name (letters, digits, - and _ only)"));
-        // Read as XPM and nothing else: guessing the format would load every image plugin.
-        QImageReader reader(QStringLiteral(":/pictures/%1.xpm").arg(name), "xpm");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        QString error;
+        const QImage image = EmbeddedImage::read(QStringLiteral(":/pictures/%1.image").arg(name), &error);
         if (image.isNull())
-            throw EReadError(where + QStringLiteral("cannot be read: ") + reader.errorString());
+            throw EReadError(where + QStringLiteral("cannot be read: ") + error);
         if (image.width() != m_width || image.height() != m_height)
             throw EReadError(where + QStringLiteral("is %1 x %2, not %3 x %4")
                                          .arg(image.width()).arg(image.height()).arg(m_width).arg(m_height));

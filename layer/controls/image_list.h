@@ -17,7 +17,7 @@ public:
     void setWidth(int w) { m_width = w; }
     int height() const { return m_height; }
     void setHeight(int h) { m_height = h; }
-    // The pictures by name: the files "<name>.xpm" among the program's embedded pictures.
+    // The pictures by name: "<name>" among the program's embedded pictures (":/pictures/<name>.image").
     void setPictures(const QStringList &names) { m_names = names; }
     const QStringList &pictureNames() const { return m_names; }
 

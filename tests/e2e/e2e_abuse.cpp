@@ -2,8 +2,7 @@
 // (XTEST): random keys, typing, clicks, double clicks, drags, wheel turns, page switches
 // and in-place edits of tree nodes. The program keeps answering throughout and, closed
 // at the end in whatever state the storm left it, exits with 0 and no sanitizer report.
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QTest>
 
@@ -51,11 +50,10 @@ void e2e_Abuse::stormThenClose()
     XServer x;
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
-    QVERIFY(program.start(programPath(), {}, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    QString error;
+    const xcb_window_t window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
+    QVERIFY2(window, qPrintable(error));
     QVERIFY(x.hasAtom(window, "WM_PROTOCOLS", "_NET_WM_PING"));
-    QVERIFY2(x.ping(window), qPrintable(program.status()));
     for (quint32 keysym : kKeys)
         QVERIFY2(x.hasKey(keysym), qPrintable(QString::number(keysym, 16)));
 
@@ -150,9 +148,7 @@ void e2e_Abuse::stormThenClose()
     }
     qInfo("%d steps, answered %d pings", steps, pings);
 
-    x.sendCloseRequest(window);
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

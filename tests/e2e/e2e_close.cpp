@@ -3,9 +3,8 @@
 // no bus, by a close request without a window manager and by Alt+F4 under one. Every close
 // ends the program with 0, never by a signal; each state is closed many times over, since
 // a fault at close may show in one start out of several.
-#include "program_process.h"
+#include "program_on_x.h"
 #include "session_bus.h"
-#include "x_server.h"
 
 #include <QTest>
 
@@ -92,23 +91,22 @@ void e2e_Close::closeAfter(Before before)
             program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses->address());
             program.setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
-        const QStringList arguments = before == Before::StartedIconic ? QStringList{QStringLiteral("-iconic")} : QStringList();
-        QVERIFY(program.start(programPath(), arguments, x.display()));
-
         xcb_window_t window = 0;
         if (before == Before::StartedIconic && withWindowManager) {
             // Only a taskbar entry: the window is managed, but not on the screen.
+            QVERIFY(program.start(programPath(), {QStringLiteral("-iconic")}, x.display()));
             QVERIFY2(x.waitFor([&] {
                 window = x.findWindow(QStringLiteral("Form1"));
                 return window && x.wmState(window) == 3;
             }), qPrintable(where + program.status()));
+            QVERIFY2(x.ping(window), qPrintable(where + program.status()));
         } else {
-            window = x.waitForViewable(QStringLiteral("Form1"));
-            QVERIFY2(window, qPrintable(where + program.status()));
+            const QStringList arguments = before == Before::StartedIconic ? QStringList{QStringLiteral("-iconic")} : QStringList();
+            QString error;
+            window = startProgramWindow(x, withWindowManager ? XServer::WindowManager::Openbox : XServer::WindowManager::None,
+                                        program, &error, arguments);
+            QVERIFY2(window, qPrintable(where + error));
         }
-        if (withWindowManager && before != Before::StartedIconic)
-            QVERIFY2(x.waitFor([&] { return x.activeWindow() == window; }), qPrintable(where + program.status()));
-        QVERIFY2(x.ping(window), qPrintable(where + program.status()));
 
         const QPoint client = x.geometry(window).topLeft();
         auto click = [&](QPoint inClient) {
@@ -156,8 +154,7 @@ void e2e_Close::closeAfter(Before before)
             x.requestClose(window); // from the taskbar entry, through the window manager
         else
             x.sendCloseRequest(window);
-        QVERIFY2(program.waitForExit(kExitTimeoutMs), qPrintable(where + "the program did not end after the close"));
-        const QString failure = program.unexpectedEnd(0);
+        const QString failure = program.waitForEnd(0);
         QVERIFY2(failure.isEmpty(), qPrintable(where + failure));
     }
 }

@@ -1,8 +1,7 @@
 // The real program's main window: it opens at its designed place and size, a close request
 // from the user ends the program with exit code 0 and a clean tear-down, and losing the
 // display ends it with 1, without a crash.
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QTest>
 
@@ -36,28 +35,22 @@ void e2e_MainWindow::opensAtItsPlaceAndCloses()
 {
     QFETCH(XServer::WindowManager, wm);
     QFETCH(CloseBy, closeBy);
-    XServer x;
-    QVERIFY2(x.start(wm), qPrintable(x.error()));
-    ProgramProcess program;
-    QVERIFY(program.start(programPath(), {}, x.display()));
-
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    ProgramOnX p;
+    QVERIFY2(p.start(wm), qPrintable(p.error()));
 
     const QRect designed(192, 118, 554, 439);
     // A window manager frames the window after it maps; the program then keeps its outer size.
-    x.waitFor([&] { return x.outerGeometry(window) == designed; }, 10000);
-    QCOMPARE(x.outerGeometry(window), designed);
-    QVERIFY(x.hasAtom(window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
-    if (wm == XServer::WindowManager::Openbox)
-        QVERIFY(x.waitFor([&] { return x.activeWindow() == window; }, 10000));
+    p.x.waitFor([&] { return p.x.outerGeometry(p.window) == designed; }, 10000);
+    QCOMPARE(p.x.outerGeometry(p.window), designed);
+    QVERIFY(p.x.hasAtom(p.window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
 
-    if (closeBy == CloseBy::AltF4)
-        QVERIFY(x.pressKeys({XK_Alt_L, XK_F4}));
-    else
-        x.sendCloseRequest(window);
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
-    const QString failure = program.unexpectedEnd(0);
+    QString failure;
+    if (closeBy == CloseBy::AltF4) {
+        QVERIFY(p.x.pressKeys({XK_Alt_L, XK_F4}));
+        failure = p.program.waitForEnd(0);
+    } else {
+        failure = p.close();
+    }
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -65,27 +58,18 @@ void e2e_MainWindow::opensAtItsPlaceAndCloses()
 // display's connection drops: the program says so and exits with 1, without a crash.
 void e2e_MainWindow::displayGoesAway()
 {
-    XServer x;
-    QVERIFY2(x.start(), qPrintable(x.error()));
-    ProgramProcess program;
-    QVERIFY(program.start(programPath(), {}, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    ProgramOnX p;
+    QVERIFY2(p.start(), qPrintable(p.error()));
     // With every widget made: the person page makes its own when it is first shown. The
     // answer to a ping comes after the program has handled both clicks on the tabs.
-    const QRect area = x.geometry(window);
-    for (const QPoint tab : {kPersonTab, kEnterpriseTab}) {
-        x.movePointer(area.topLeft() + tab);
-        x.sendButton(1, true);
-        x.sendButton(1, false);
-    }
-    QVERIFY2(x.ping(window), qPrintable(program.status()));
+    for (const QPoint tab : {kPersonTab, kEnterpriseTab})
+        p.click(tab);
+    QVERIFY2(p.x.ping(p.window), qPrintable(p.program.status()));
 
-    x.stop();
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its display went away");
-    const QString failure = program.unexpectedEnd(1);
+    p.x.stop();
+    const QString failure = p.program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY2(program.standardError().contains(QStringLiteral("X11 connection broke")), qPrintable(program.standardError()));
+    QVERIFY2(p.program.standardError().contains(QStringLiteral("X11 connection broke")), qPrintable(p.program.standardError()));
 }
 
 QTEST_GUILESS_MAIN(e2e_MainWindow)

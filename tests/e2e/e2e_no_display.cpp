@@ -39,8 +39,7 @@ void e2e_NoDisplay::endsWithAMessage()
     QFETCH(QString, message);
     ProgramProcess program;
     QVERIFY(program.start(programPath(), {}, display));
-    QVERIFY(program.waitForExit(kExitTimeoutMs));
-    const QString failure = program.unexpectedEnd(1);
+    const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(program.standardError().contains(message), qPrintable(program.standardError()));
 }

@@ -5,8 +5,7 @@
 // another program would: the field's text is copied out of the field, and pasted into it.
 // The program handles the keys in order; a ping is answered before the keys that came ahead
 // of it have reached the field, so the test waits for what it expects on the clipboard.
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QTest>
 
@@ -145,10 +144,9 @@ void e2e_Shortcuts::editingShortcuts()
     program.setEnvironment(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         program.unsetEnvironment(QString::fromLatin1(name));
-    QVERIFY(program.start(programPath(), {}, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
-    QVERIFY2(x.ping(window), qPrintable(program.status()));
+    QString error;
+    const xcb_window_t window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
+    QVERIFY2(window, qPrintable(error));
 
     auto sync = [&] { return x.ping(window); };
     auto type = [&](quint32 keysym) { return x.pressKeys({keysym}); };
@@ -182,9 +180,7 @@ void e2e_Shortcuts::editingShortcuts()
     QVERIFY(ctrl('z'));
     QCOMPARE(copied(), e);
 
-    x.sendCloseRequest(window);
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -216,9 +212,9 @@ void e2e_Shortcuts::pasteFromAnEmptyClipboard()
     XServer x;
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
-    QVERIFY(program.start(programPath(), {}, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    QString error;
+    const xcb_window_t window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
+    QVERIFY2(window, qPrintable(error));
     QVERIFY2(focusField(x, window, field), qPrintable(program.status()));
 
     switch (paste) {
@@ -240,9 +236,7 @@ void e2e_Shortcuts::pasteFromAnEmptyClipboard()
     QVERIFY(x.pressKeys({'q'}));
     QCOMPARE(copiedOut(x, window), after);
 
-    x.sendCloseRequest(window);
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end after the close request");
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -1,8 +1,7 @@
 // The show request given at launch (-maximized, -iconic, or none) reaches the window:
 // with a window manager as the state it ends up in; without one as the hints Qt sets on
 // the window before mapping it, since nothing else would act on them.
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QTest>
 
@@ -80,9 +79,7 @@ void e2e_ShowRequest::withWindowManager()
     QCOMPARE(x.hasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ"), maximized);
     QCOMPARE(x.outerGeometry(window), expected);
 
-    x.sendCloseRequest(window);
-    QVERIFY(program.waitForExit(kExitTimeoutMs));
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -93,9 +90,9 @@ void e2e_ShowRequest::withoutWindowManager()
     XServer x;
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
-    QVERIFY(program.start(programPath(), arguments, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    QString error;
+    const xcb_window_t window = startProgramWindow(x, XServer::WindowManager::None, program, &error, arguments);
+    QVERIFY2(window, qPrintable(error));
 
     // ICCCM: the initial state in WM_HINTS; EWMH: the states in _NET_WM_STATE, and a user
     // time of 0 for "do not activate me when mapped".
@@ -109,9 +106,7 @@ void e2e_ShowRequest::withoutWindowManager()
     QCOMPARE(x.hasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT"), maximized);
     QCOMPARE(x.hasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ"), maximized);
 
-    x.sendCloseRequest(window);
-    QVERIFY(program.waitForExit(kExitTimeoutMs));
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

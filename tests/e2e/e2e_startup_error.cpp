@@ -1,8 +1,7 @@
 // An error that nothing catches during start-up, here the window's description missing
 // from the executable: the "Application Error" box reports it, the main window never
 // appears, and closing the box ends the program with exit code 1.
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -56,8 +55,7 @@ void e2e_StartupError::reportedInABox()
         QVERIFY(x.pressKeys({XK_Escape}));
         break;
     }
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its error box was closed");
-    const QString failure = program.unexpectedEnd(1);
+    const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     x.processEvents();
     // The box is the one window that ever appeared: no "Form1", not even for a moment

@@ -1,8 +1,7 @@
 // The application title comes from the executable's file name, and the window carries it
 // where a desktop looks for it: the class in WM_CLASS and the icon name (the text of the
 // taskbar button).
-#include "program_process.h"
-#include "x_server.h"
+#include "program_on_x.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,9 +35,9 @@ void e2e_Title::windowCarriesTheTitle()
     XServer x;
     QVERIFY2(x.start(), qPrintable(x.error()));
     ProgramProcess program;
-    QVERIFY(program.start(executable, {}, x.display()));
-    const xcb_window_t window = x.waitForViewable(QStringLiteral("Form1"));
-    QVERIFY2(window, qPrintable(program.status()));
+    QString error;
+    const xcb_window_t window = startProgramWindow(x, XServer::WindowManager::None, program, &error, {}, executable);
+    QVERIFY2(window, qPrintable(error));
 
     // WM_CLASS: the instance (the resource name, which X takes from the file name), then
     // the class, which names the application.
@@ -47,9 +46,7 @@ void e2e_Title::windowCarriesTheTitle()
     // The caption stays the form's own.
     QCOMPARE(x.windowName(window), QStringLiteral("Form1"));
 
-    x.sendCloseRequest(window);
-    QVERIFY(program.waitForExit(kExitTimeoutMs));
-    const QString failure = program.unexpectedEnd(0);
+    const QString failure = closeAndWaitForEnd(x, program, window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

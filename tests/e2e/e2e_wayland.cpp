@@ -77,9 +77,7 @@ QString closeAndCheck(WestonSession &weston, ProgramProcess &program)
 {
     if (weston.closeWindow(kTitle) != 1)
         return QStringLiteral("the compositor found no window to close; ") + program.status();
-    if (!program.waitForExit(kExitTimeoutMs))
-        return QStringLiteral("the program did not end after its window closed; ") + program.status();
-    return program.unexpectedEnd(0);
+    return program.waitForEnd(0);
 }
 
 void addSessionRows()
@@ -146,8 +144,7 @@ void e2e_Wayland::platformChoice()
 
     if (expected == Platform::None) {
         // No X display to connect to: the program says so and ends with 1, and shows nothing.
-        QVERIFY2(program.waitForExit(kExitTimeoutMs), qPrintable(program.status()));
-        const QString failure = program.unexpectedEnd(1);
+        const QString failure = program.waitForEnd(1);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(weston.windows().isEmpty());
         return;
@@ -400,8 +397,7 @@ void e2e_Wayland::compositorGoesAway()
     QVERIFY2(window.focused, qPrintable(describe(window, program)));
 
     weston.kill();
-    QVERIFY2(program.waitForExit(kExitTimeoutMs), "the program did not end when its compositor went away");
-    const QString failure = program.unexpectedEnd(1);
+    const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

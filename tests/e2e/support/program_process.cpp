@@ -61,6 +61,13 @@ bool ProgramProcess::waitForExit(int timeoutMs)
     return !running();
 }
 
+QString ProgramProcess::waitForEnd(int code)
+{
+    if (!waitForExit(kExitTimeoutMs))
+        return QStringLiteral("the program did not end; ") + status();
+    return unexpectedEnd(code);
+}
+
 QString ProgramProcess::standardError()
 {
     m_stderr += m_process.readAllStandardError();

@@ -26,6 +26,9 @@ public:
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
+    // Waits for the program to end (it was closed, or lost its display): empty when it ended
+    // by itself with `code` and no sanitizer report, otherwise what happened instead.
+    QString waitForEnd(int code);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
     int exitCode() const { return m_process.exitCode(); }
