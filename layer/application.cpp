@@ -3,9 +3,10 @@
 #include "accessibility.h"
 
 #include "class_registry.h"
+#include "colors.h"
 #include "embedded_image.h"
 #include "exceptions.h"
-#include "graphics.h"
+#include "fonts.h"
 #include "qt_texts.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 #include "control.h"
 
+#include "colors.h"
 #include "exceptions.h"
+#include "screen.h"
 
 #include <algorithm>
 #include <climits>

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "component.h"
-#include "graphics.h"
+#include "fonts.h"
 
 #include <QPointer>
 #include <algorithm>

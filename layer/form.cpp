@@ -2,6 +2,7 @@
 
 #include "exceptions.h"
 #include "form_reader.h"
+#include "screen.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>

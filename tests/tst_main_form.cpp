@@ -2,6 +2,7 @@
 // scrolling and docking on resizing, the status bar, focus order, page switching, scaling.
 #include "layer_test.h"
 #include "main_form.h"
+#include "screen.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "buttons.h"
 
-#include "../graphics.h"
+#include "../colors.h"
 
 #include "focus_walk.h"
 

@@ -1,6 +1,6 @@
 #include "line_edit.h"
 
-#include "../graphics.h"
+#include "../field_look.h"
 
 #include <QFocusEvent>
 

@@ -1,6 +1,6 @@
 #include "memo.h"
 
-#include "../graphics.h"
+#include "../field_look.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>

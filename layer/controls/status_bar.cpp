@@ -1,6 +1,7 @@
 #include "status_bar.h"
 
 #include "../accessibility.h"
+#include "../screen.h"
 
 #include <QAccessibleWidget>
 

@@ -1,6 +1,6 @@
 #include "track_bar.h"
 
-#include "../graphics.h"
+#include "../colors.h"
 
 #include <QApplication>
 #include <QKeyEvent>

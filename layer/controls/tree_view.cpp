@@ -1,5 +1,7 @@
 #include "tree_view.h"
 
+#include "../colors.h"
+#include "../field_look.h"
 #include "image_list.h"
 
 #include "../exceptions.h"

@@ -1,0 +1,50 @@
+#include "field_look.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+void hideInactiveSelection(QWidget *field)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+    field->setPalette(p);
+}
+
+namespace {
+class ActivationFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::WindowActivate && e->type() != QEvent::WindowDeactivate)
+            return false;
+        // Taken, the event neither redraws the field nor reaches its parts (the viewport,
+        // the scroll bars), which take their palette from it.
+        return !looksActive(static_cast<QWidget *>(watched));
+    }
+
+private:
+    static bool looksActive(const QWidget *field)
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == field || field->isAncestorOf(focus)))
+            return true;
+        if (const auto *line = qobject_cast<const QLineEdit *>(field))
+            return line->hasSelectedText();
+        if (const auto *text = qobject_cast<const QPlainTextEdit *>(field))
+            return text->textCursor().hasSelection();
+        // The tree draws its nodes in the inactive colours while it has no focus.
+        return !qobject_cast<const QAbstractItemView *>(field);
+    }
+};
+} // namespace
+
+void redrawOnActivationOnlyWhenSeen(QWidget *field) { field->installEventFilter(new ActivationFilter(field)); }

@@ -1,0 +1,15 @@
+// What the text fields and the tree show of their selection, and when they are redrawn as
+// their window is activated or deactivated.
+#pragma once
+
+class QWidget;
+
+// A field shows its selection only while it has the focus.
+void hideInactiveSelection(QWidget *field);
+
+// A field whose palette differs between an active and an inactive window only in the
+// selection's colours is not redrawn when its window is activated or deactivated while it
+// looks the same in both: it has no focus (which brings a redraw of its own) and shows no
+// selection. Qt would redraw it whole, after the window's first frame. Called once, by the
+// field's constructor.
+void redrawOnActivationOnlyWhenSeen(QWidget *field);
