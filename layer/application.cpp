@@ -1,8 +1,8 @@
 #include "application.h"
-
 #include "accessibility.h"
 
 #include "class_registry.h"
+#include "device_scale.h"
 #include "exceptions.h"
 #include "graphics.h"
 #include "qt_texts.h"
@@ -45,7 +45,13 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     // Read as XPM and nothing else: guessing the format would load every image plugin.
     QImageReader iconReader(QStringLiteral(":/MAINICON"), "xpm");
     iconReader.setAutoDetectImageFormat(false);
-    const QIcon icon(QPixmap::fromImage(iconReader.read()));
+    const QImage iconImage = iconReader.read();
+    QIcon icon(QPixmap::fromImage(iconImage));
+    // And its enlargement, for a window manager that shows the icon at the screen's factor.
+    if (QImage large = DeviceScale::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
+        large.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(large));
+    }
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
 }
 

@@ -1,5 +1,6 @@
 #include "image_list.h"
 
+#include "../device_scale.h"
 #include "../exceptions.h"
 
 #include <QColor>
@@ -85,6 +86,6 @@ void TImageList::loaded()
                                          .arg(image.width()).arg(image.height()).arg(m_width).arg(m_height));
         if (const QString problem = pixelProblem(image); !problem.isEmpty())
             throw EReadError(where + problem);
-        m_images.push_back(QPixmap::fromImage(image));
+        m_images.push_back(QPixmap::fromImage(DeviceScale::enlargedForScreen(image)));
     }
 }
