@@ -138,9 +138,9 @@ QString describe(const QList<QRect> &rects)
     return out.join(QStringLiteral("; "));
 }
 
-// What the screen shows of the window once it has stopped drawing: two captures in a row
+// What the screen shows in `area` once the window has stopped drawing: two captures in a row
 // alike.
-QImage settledCapture(Session &s)
+QImage settledCapture(Session &s, const QRect &area)
 {
     QImage last;
     QImage now;
@@ -148,7 +148,7 @@ QImage settledCapture(Session &s)
         if (!s.x.ping(s.window))
             return false;
         last = now;
-        now = s.x.capture(s.x.geometry(s.window));
+        now = s.x.capture(area);
         return !now.isNull() && now == last;
     });
     return now;
@@ -292,10 +292,10 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
 
 // The window at 200 %, halved by a box filter, against the window at 100 %: the same
 // controls at the same places in the same colours, text and lines drawn at twice the
-// resolution. The mean difference per colour channel stays below 4 of 255 (measured: about
-// 2.5, nearly all of it at the edges of text, which is hinted at each size on its own);
-// a window whose controls keep their 96-dpi sizes inside the enlarged frame, or that is
-// not enlarged at all, differs by 30 and more.
+// resolution. The mean difference per colour channel stays below 4 of 255 (measured: 2.9,
+// nearly all of it at the edges of text, which is hinted at each size on its own). A window
+// left at its 96-dpi size on the 200 % desktop gives 195: most of its place shows the screen
+// behind it.
 void e2e_HighDpi::twiceAsLargeLooksTheSame()
 {
     QImage at[2];
@@ -303,7 +303,8 @@ void e2e_HighDpi::twiceAsLargeLooksTheSame()
     for (int i = 0; i < 2; ++i) {
         Session s;
         QVERIFY(start(s, dpis[i], {}, false));
-        at[i] = settledCapture(s);
+        // Where the window belongs at that factor, wherever it is.
+        at[i] = settledCapture(s, scaled(kDesigned, i + 1));
         QVERIFY(!at[i].isNull());
         if (qEnvironmentVariableIsSet("E2E_HIGH_DPI_SHOTS"))
             at[i].save(QStringLiteral("%1/window-%2dpi.png").arg(qEnvironmentVariable("E2E_HIGH_DPI_SHOTS")).arg(dpis[i]));
