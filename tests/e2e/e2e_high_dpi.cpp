@@ -3,7 +3,9 @@
 // variables give one device factor for the whole window. Seen from outside, in device
 // pixels: the window's place and outer size, every control's rectangle, the scroll bars, the
 // warning for a factor Qt cannot use, and the window's look at 200 % against 100 %.
+#include "accessibility_reader.h"
 #include "program_process.h"
+#include "session_bus.h"
 #include "x_server.h"
 
 #include <QTest>
@@ -183,6 +185,7 @@ private slots:
     void oneFactorForTheWholeWindow_data();
     void oneFactorForTheWholeWindow();
     void twiceAsLargeLooksTheSame();
+    void screenReaderExtentsInTheWindowsUnits();
 
 private:
     // The viewable windows' rectangles at 96 dpi, on the enterprise page at start and on the
@@ -315,6 +318,36 @@ void e2e_HighDpi::twiceAsLargeLooksTheSame()
     qInfo("mean difference of the halved 200 %% window against the 100 %% one: %.2f of 255 (sizes %dx%d, %dx%d)", difference,
           at[1].width(), at[1].height(), at[0].width(), at[0].height());
     QVERIFY2(difference < 4, qPrintable(QString::number(difference)));
+}
+
+// Qt 6.4 gives AT-SPI the controls' extents in the window's own units at any factor: a
+// screen reader reads the same places on the 200 % desktop as on the 100 % one.
+void e2e_HighDpi::screenReaderExtentsInTheWindowsUnits()
+{
+    QList<QRect> extents[2];
+    const int dpis[] = {96, 192};
+    for (int i = 0; i < 2; ++i) {
+        SessionBus buses;
+        QVERIFY2(buses.start(), qPrintable(buses.error()));
+        AccessibilityReader reader;
+        QVERIFY2(reader.connect(buses.address()), qPrintable(reader.error()));
+        Session s;
+        s.program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        QVERIFY(start(s, dpis[i], {}, false));
+        AccessibilityReader::Node app;
+        QVERIFY(s.x.waitFor([&] { return !(app = reader.application(QStringLiteral("Project1"))).isNull(); }, 10000));
+        AccessibilityReader::Node tree = reader.find(app, AccessibleRole::Tree, QStringLiteral("Отделы"));
+        if (tree.isNull())
+            tree = reader.find(app, AccessibleRole::TreeTable, QStringLiteral("Отделы"));
+        const AccessibilityReader::Node memo = reader.find(app, AccessibleRole::Text, QStringLiteral("Сведения"));
+        const AccessibilityReader::Node tabs = reader.find(app, AccessibleRole::PageTabList);
+        QVERIFY(!tree.isNull() && !memo.isNull() && !tabs.isNull());
+        extents[i] = {reader.extents(tree), reader.extents(memo), reader.extents(tabs)};
+        const QString failure = closeAndCheckEnd(s);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QVERIFY2(!extents[0].contains(QRect()), qPrintable(describe(extents[0])));
+    QCOMPARE(extents[1], extents[0]);
 }
 
 QTEST_GUILESS_MAIN(e2e_HighDpi)
