@@ -76,7 +76,7 @@ void dropUnusable(const char *programName, const char *variable, bool (*usable)(
     if (!value || usable(value))
         return;
     std::fprintf(stderr, "%s: %s=\"%s\" is ignored: a scale factor is a number above 0.\n", programName, variable, value);
-    unsetenv(variable);
+    qunsetenv(variable);
 }
 
 // The platform that Qt will try first: the -platform argument, QT_QPA_PLATFORM, or Qt's own
