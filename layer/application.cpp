@@ -1,9 +1,9 @@
 #include "application.h"
 
 #include "accessibility.h"
-
 #include "class_registry.h"
 #include "colors.h"
+#include "device_scale.h"
 #include "embedded_image.h"
 #include "exceptions.h"
 #include "fonts.h"
@@ -42,7 +42,13 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     // The window's class names the program, so a desktop groups the window under it.
     QCoreApplication::setApplicationName(m_title);
     QString iconError;
-    const QIcon icon(QPixmap::fromImage(EmbeddedImage::read(QStringLiteral(":/icons/MAINICON.image"), &iconError)));
+    const QImage iconImage = EmbeddedImage::read(QStringLiteral(":/icons/MAINICON.image"), &iconError);
+    QIcon icon(QPixmap::fromImage(iconImage));
+    // And its enlargement, for a window manager that shows the icon at the screen's factor.
+    if (QImage large = DeviceScale::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
+        large.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(large));
+    }
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
 }
 

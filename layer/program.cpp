@@ -2,6 +2,7 @@
 // down when its Run() has finished with the forms.
 #include "program.h"
 
+#include "device_scale.h"
 #include "exceptions.h"
 
 #include <QApplication>
@@ -136,10 +137,9 @@ private:
         // the window its designed place: on Wayland the window is drawn at the compositor's
         // scale instead of being enlarged, keeps its designed outer size, and waits for no X
         // server to start (README, "Wayland sessions").
-        // The form scales itself for the screen's text size; Qt must not scale on top of that.
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-        qunsetenv("QT_SCALE_FACTOR");
-        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        // One device factor for the whole window, and the form's own scaling for the text
+        // size only where that factor is 1.
+        DeviceScale::prepareQt(s_programName, argc, argv);
         s_startingQt = true;
         auto qt = std::make_unique<LayerApplication>(argc, argv);
         s_startingQt = false;

@@ -1,13 +1,16 @@
 // The department pictures: the files themselves, the picture list that loads and checks
 // them, and the tree that draws them with their masks.
+#include "device_scale.h"
 #include "embedded_image.h"
 #include "exceptions.h"
 #include "layer_test.h"
 #include "main_form.h"
 
+#include <QSet>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -70,6 +73,8 @@ private slots:
     void pictureFiles();
     void imageList();
     void applicationIcon();
+    void enlargedForTheDeviceFactor_data();
+    void enlargedForTheDeviceFactor();
     void treeDrawsPictures_data();
     void treeDrawsPictures();
     void pictureIndices_data();
@@ -164,6 +169,70 @@ void tst_Pictures::imageList()
         QCOMPARE(list->picture(i).toImage().convertToFormat(QImage::Format_ARGB32), pictureFile(pictureNames[i]));
     QVERIFY(list->picture(-1).isNull());
     QVERIFY(list->picture(10).isNull());
+}
+
+void tst_Pictures::enlargedForTheDeviceFactor_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1: as drawn") << 1.0;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("3") << 3.0;
+}
+
+// Each pixel of a picture becomes a block of whole pixels in its own colour and mask: at a
+// whole factor the blocks are all factor x factor; between whole factors they are one of the
+// two nearest whole sizes, and no colour or partial mask that the picture does not have
+// appears. The enlarged picture measures its design size in the window's units.
+void tst_Pictures::enlargedForTheDeviceFactor()
+{
+    QFETCH(double, factor);
+    const bool whole = factor == std::floor(factor);
+    // A picture whose every pixel has a colour of its own tells where each enlarged pixel
+    // comes from.
+    QImage numbered(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            numbered.setPixel(x, y, qRgba(x * 16, y * 16, 0x80, 255));
+    const QImage icon = pictureFile(QStringLiteral("mainicon"));
+    QList<QImage> pictures{numbered, icon};
+    for (const QString &name : pictureNames)
+        pictures << pictureFile(name);
+    for (const QImage &picture : pictures) {
+        QVERIFY(!picture.isNull());
+        const QImage large = DeviceScale::enlarged(picture, factor).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(large.size(), (QSizeF(picture.size()) * factor).toSize());
+        QCOMPARE(large.devicePixelRatio(), factor);
+        QCOMPARE(large.deviceIndependentSize(), QSizeF(picture.size()));
+        QSet<QRgb> own;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                own.insert(picture.pixel(x, y));
+        // Per column and row of the picture, how many pixels of the enlarged one it fills.
+        QList<int> columns(picture.width()), rows(picture.height());
+        for (int y = 0; y < large.height(); ++y) {
+            for (int x = 0; x < large.width(); ++x) {
+                const QRgb pixel = large.pixel(x, y);
+                if (whole)
+                    QCOMPARE(pixel, picture.pixel(int(x / factor), int(y / factor)));
+                QVERIFY(qAlpha(pixel) == 0 || qAlpha(pixel) == 255);
+                if (&picture == &pictures.first()) {
+                    const int sx = qRed(pixel) / 16, sy = qGreen(pixel) / 16;
+                    QCOMPARE(pixel, picture.pixel(sx, sy));
+                    // In order, and no farther than a pixel from where the factor puts it.
+                    QVERIFY(std::abs(sx - x / factor) < 1 && std::abs(sy - y / factor) < 1);
+                    columns[sx] += y == 0;
+                    rows[sy] += x == 0;
+                } else {
+                    QVERIFY(qAlpha(pixel) == 0 || own.contains(pixel));
+                }
+            }
+        }
+        if (&picture == &pictures.first())
+            for (const QList<int> &spans : {columns, rows})
+                for (int span : spans)
+                    QVERIFY2(span == int(std::floor(factor)) || span == int(std::ceil(factor)), qPrintable(QString::number(span)));
+    }
 }
 
 void tst_Pictures::treeDrawsPictures_data()

@@ -1,5 +1,6 @@
 #include "image_list.h"
 
+#include "../device_scale.h"
 #include "../embedded_image.h"
 #include "../exceptions.h"
 
@@ -83,6 +84,6 @@ void TImageList::loaded()
                                          .arg(image.width()).arg(image.height()).arg(m_width).arg(m_height));
         if (const QString problem = pixelProblem(image); !problem.isEmpty())
             throw EReadError(where + problem);
-        m_images.push_back(QPixmap::fromImage(image));
+        m_images.push_back(QPixmap::fromImage(DeviceScale::enlargedForScreen(image)));
     }
 }

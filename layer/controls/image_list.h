@@ -22,7 +22,9 @@ public:
     const QStringList &pictureNames() const { return m_names; }
 
     int count() const { return int(m_images.size()); }
-    // The picture at `index`, or a null pixmap for -1 and any index outside the list.
+    // The picture at `index`, or a null pixmap for -1 and any index outside the list. It is
+    // enlarged for the screen's device factor and measures width() x height() in the window's
+    // own units.
     QPixmap picture(int index) const;
 
     // Loads and checks every picture; a missing or ill-formed one is an error naming it.

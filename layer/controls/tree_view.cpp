@@ -50,7 +50,7 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const QPixmap pic = pictureFor(index, selected);
         if (!pic.isNull()) {
-            const int y = option.rect.top() + (option.rect.height() - pic.height()) / 2;
+            const int y = option.rect.top() + (option.rect.height() - qRound(pic.deviceIndependentSize().height())) / 2;
             p->drawPixmap(option.rect.left(), y, pic);
         }
         const QRect tr = textRect(option, index);

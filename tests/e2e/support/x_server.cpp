@@ -47,9 +47,9 @@ void XServer::stop()
     stopProcess(m_xvfb);
 }
 
-bool XServer::start(WindowManager wm)
+bool XServer::start(WindowManager wm, QSize screen)
 {
-    if (!startXvfb() || !attach(m_display))
+    if (!startXvfb(screen) || !attach(m_display))
         return false;
     if (wm == WindowManager::Openbox && !startOpenbox())
         return false;
@@ -73,7 +73,7 @@ bool XServer::attach(const QString &display)
     return true;
 }
 
-bool XServer::startXvfb()
+bool XServer::startXvfb(QSize screen)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
@@ -84,7 +84,7 @@ bool XServer::startXvfb()
     // to standard output, so parallel tests never race for a number.
     m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                         QStringLiteral("-noreset")});
     QByteArray number;
     QDeadlineTimer deadline(kWindowTimeoutMs);
@@ -152,6 +152,13 @@ QByteArray XServer::property(xcb_window_t window, const char *name, bool *found)
         return {};
     const int bytes = xcb_get_property_value_length(reply.get());
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), bytes);
+}
+
+void XServer::setText(xcb_window_t window, const char *name, const QByteArray &text)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_STRING, 8, quint32(text.size()),
+                        text.constData());
+    xcb_flush(m_connection);
 }
 
 QList<quint32> XServer::values(xcb_window_t window, const char *name)
@@ -246,6 +253,33 @@ QRect XServer::geometry(xcb_window_t window)
     if (!geometry || !onRoot)
         return {};
     return QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+}
+
+QList<xcb_window_t> XServer::descendants(xcb_window_t window)
+{
+    QList<xcb_window_t> result;
+    auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+    if (!tree)
+        return result;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        result << children[i];
+        result << descendants(children[i]);
+    }
+    return result;
+}
+
+QImage XServer::capture(const QRect &area)
+{
+    auto reply = own(xcb_get_image_reply(m_connection,
+                                         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, qint16(area.x()),
+                                                       qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u),
+                                         nullptr));
+    // Xvfb's 24-bit screen: 32 bits a pixel, blue first, as QImage's RGB32 on this machine.
+    if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
+        return {};
+    const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+    return view.copy();
 }
 
 QRect XServer::outerGeometry(xcb_window_t window)

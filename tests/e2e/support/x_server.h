@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,8 +32,9 @@ public:
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
-    // Starts Xvfb (1280 x 1024) and, if asked, the window manager; false with error() if not.
-    bool start(WindowManager wm = WindowManager::None);
+    // Starts Xvfb (1280 x 1024 unless told) and, if asked, the window manager; false with
+    // error() if not.
+    bool start(WindowManager wm = WindowManager::None, QSize screen = QSize(1280, 1024));
     const QString &error() const { return m_error; }
     // Connects to a server that runs already (DISPLAY of a script's own Xvfb) instead.
     bool attach(const QString &display);
@@ -54,6 +57,8 @@ public:
     // A text property (STRING or UTF8_STRING).
     QString text(xcb_window_t window, const char *name);
     bool hasAtom(xcb_window_t window, const char *property, const char *atomName);
+    // Sets a STRING property, as xrdb sets the root's RESOURCE_MANAGER.
+    void setText(xcb_window_t window, const char *name, const QByteArray &text);
 
     // The window's title as a window manager reads it.
     QString windowName(xcb_window_t window);
@@ -71,6 +76,11 @@ public:
     // The client area on the screen, and with the frame that a window manager put round it.
     QRect geometry(xcb_window_t window);
     QRect outerGeometry(xcb_window_t window);
+    // The window's descendants, depth first, each before its children, children in stacking
+    // order from the bottom.
+    QList<xcb_window_t> descendants(xcb_window_t window);
+    // What the screen shows in `area`, as a screenshot has it (32-bit RGB).
+    QImage capture(const QRect &area);
     xcb_window_t inputFocus();
     // Root's _NET_ACTIVE_WINDOW, 0 when unset.
     xcb_window_t activeWindow();
@@ -127,7 +137,7 @@ public:
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWindowTimeoutMs);
 
 private:
-    bool startXvfb();
+    bool startXvfb(QSize screen);
     bool startOpenbox();
     xcb_window_t findIn(xcb_window_t parent, const QString &name);
     xcb_keycode_t keycode(quint32 keysym);
