@@ -103,6 +103,7 @@ private slots:
     void fullExpand();
     void selectingChangesNothingElse();
     void rightClickSelectsNothing();
+    void rightDoubleClickChangesNothing();
     void hoverAndDragChangeNothing();
     void editingNodeText_data();
     void editingNodeText();
@@ -263,6 +264,28 @@ void tst_EnterprisePage::rightClickSelectsNothing()
     QCOMPARE(tree->currentItem(), first);
     QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{first});
     QCOMPARE(tree->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+// Two right presses in quick succession, which Qt hands over as a double click, are still
+// right presses: they open or close nothing, not even the node last pressed with the left
+// button, as Qt's tree would.
+void tst_EnterprisePage::rightDoubleClickChangesNothing()
+{
+    MainFormPtr form = showMainForm();
+    QTreeWidget *tree = form->TreeView1->treeWidget();
+    QTreeWidgetItem *department = findItem(*form, "Производственный");
+    // Through the window, as the platform gives presses: Qt makes the second of two quick
+    // presses a double click itself.
+    QWindow *window = tree->window()->windowHandle();
+    const QPoint at = tree->viewport()->mapTo(tree->window(), textPoint(tree, department));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QCOMPARE(tree->currentItem(), department);
+    QTest::mouseDClick(window, Qt::RightButton, {}, at);
+    QVERIFY(department->isExpanded());
+    QCOMPARE(tree->currentItem(), department);
+    // The same presses with the left button do open and close it.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    QVERIFY(!department->isExpanded());
 }
 
 void tst_EnterprisePage::hoverAndDragChangeNothing()

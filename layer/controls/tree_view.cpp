@@ -119,6 +119,17 @@ protected:
         }
         QTreeWidget::mouseReleaseEvent(e);
     }
+    // Qt hands the second press of a double click over as a double click, which its tree
+    // ignores on an expand button: there it is a press like any other and opens or closes
+    // the node again. So is a press of another button, which Qt's tree would take as a
+    // double click on the node. Elsewhere on a node the double click keeps Qt's meaning.
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton || onExpandButton(e->position().toPoint()))
+            mousePressEvent(e);
+        else
+            QTreeWidget::mouseDoubleClickEvent(e);
+    }
     bool viewportEvent(QEvent *e) override
     {
         if (e->type() == QEvent::ToolTip) {
@@ -143,6 +154,17 @@ protected:
     }
 
 private:
+    // Whether the point of the viewport is on a node's expand button: the slot one indent
+    // wide just left of the node, where Qt draws the button of a node with children.
+    bool onExpandButton(const QPoint &p) const
+    {
+        const QModelIndex index = indexAt(p);
+        if (!index.isValid() || !model()->hasChildren(index) || (!rootIsDecorated() && !index.parent().isValid()))
+            return false;
+        const QRect node = visualRect(index);
+        return p.x() < node.left() && p.x() >= node.left() - indentation();
+    }
+
     TTreeView &m_owner;
 };
 

@@ -173,11 +173,10 @@ bool AccessibilityReader::hasState(const Node &node, AccessibleState state)
     return words.size() > bit / 32 && (words[bit / 32] >> (bit % 32) & 1u);
 }
 
-QRect AccessibilityReader::extents(const Node &node)
+QRect AccessibilityReader::extentsIn(const Node &node, uint coordinateType)
 {
-    constexpr uint kWindowCoordinates = 1;
     const QDBusMessage reply =
-        call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {kWindowCoordinates});
+        call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {coordinateType});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
@@ -194,6 +193,11 @@ QString AccessibilityReader::text(const Node &node)
     const int count = property(node, textInterface, QStringLiteral("CharacterCount")).toInt();
     const QDBusReply<QString> text = call(node, textInterface, QStringLiteral("GetText"), {0, count});
     return text.isValid() ? text.value() : QString();
+}
+
+double AccessibilityReader::value(const Node &node)
+{
+    return property(node, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue")).toDouble();
 }
 
 bool AccessibilityReader::setText(const Node &node, const QString &text)

@@ -49,13 +49,18 @@ public:
     QString name(const Node &node);
     AccessibleRole role(const Node &node);
     bool hasState(const Node &node, AccessibleState state);
-    // Place and size within the window.
-    QRect extents(const Node &node);
+    // Place and size within the window, and on the screen.
+    QRect extents(const Node &node) { return extentsIn(node, 1); }
+    QRect screenExtents(const Node &node) { return extentsIn(node, 0); }
     QString text(const Node &node);
+    // The current value of a slider or a spin button (AT-SPI's Value).
+    double value(const Node &node);
     // Replaces the whole text, as a screen reader's user does through EditableText.
     bool setText(const Node &node, const QString &text);
 
 private:
+    // In AT-SPI's coordinates of that type: 0 the screen, 1 the window.
+    QRect extentsIn(const Node &node, uint coordinateType);
     QDBusMessage call(const Node &node, const QString &interface, const QString &method,
                       const QList<QVariant> &arguments = {});
     QVariant property(const Node &node, const QString &interface, const QString &name);

@@ -396,9 +396,10 @@ bool XServer::sendKey(quint32 keysym, bool press)
     return true;
 }
 
-void XServer::sendButton(quint8 button, bool press)
+void XServer::sendButton(quint8 button, bool press, int delayMs)
 {
-    xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // XTEST's time field is a delay in milliseconds; 0 (CurrentTime) is none.
+    xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, quint32(delayMs), XCB_NONE, 0, 0, 0);
     xcb_flush(m_connection);
 }
 

@@ -103,7 +103,10 @@ public:
     // wheel), and the pointer to a place on the screen.
     bool hasKey(quint32 keysym) { return keycode(keysym) != 0; }
     bool sendKey(quint32 keysym, bool press);
-    void sendButton(quint8 button, bool press);
+    // With a delay, the server takes the button that many milliseconds after the request
+    // (and what the test sends after it later still), so that the events' times keep their
+    // spacing however busy the test's own process is.
+    void sendButton(quint8 button, bool press, int delayMs = 0);
     void movePointer(QPoint onScreen);
     // The keyboard's layouts and options as setxkbmap sets them ("us,ru", "grp:caps_toggle"),
     // for the programs started after it; false with error() if setxkbmap failed.
