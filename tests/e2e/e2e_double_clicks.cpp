@@ -5,9 +5,8 @@
 // box's arrow, a tab, a check box and a radio button. What the controls show is read over
 // AT-SPI, as a screen reader reads it, and where the controls are too.
 #include "accessibility_reader.h"
-#include "program_process.h"
+#include "program_on_x.h"
 #include "session_bus.h"
-#include "x_server.h"
 
 #include <QTest>
 
@@ -67,11 +66,10 @@ public:
         if (!reader.connect(buses.address()))
             return reader.error();
         program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
-        if (!program.start(programPath(), {}, x.display()))
-            return QStringLiteral("the program did not start");
-        window = x.waitForViewable(QStringLiteral("Form1"));
+        QString error;
+        window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
         if (!window)
-            return program.status();
+            return error;
         x.waitFor([&] { return !(app = reader.application(QStringLiteral("Project1"))).isNull(); });
         if (app.isNull())
             return QStringLiteral("the program does not appear on the accessibility bus; ") + program.status();
@@ -159,13 +157,7 @@ public:
     }
 
     // Empty once the program has ended by itself with 0 after a close request.
-    QString close()
-    {
-        x.sendCloseRequest(window);
-        if (!program.waitForExit(kExitTimeoutMs))
-            return QStringLiteral("the program did not end after the close request");
-        return program.unexpectedEnd(0);
-    }
+    QString close() { return closeAndWaitForEnd(x, program, window); }
 
     XServer x;
     SessionBus buses;
