@@ -1,11 +1,11 @@
 #!/bin/bash
 # Starts an X server, a session bus and the accessibility bus, turns accessibility on as a
-# screen reader would, and runs the accessibility check against PROGRAM, which it closes
-# with CLOSE_WINDOW at the end.
+# screen reader would, and runs CHECK (check_accessibility.py or check_orca_speech.py, in
+# this folder) against PROGRAM, which the check closes with CLOSE_WINDOW at the end.
 #
-#   run_accessibility_test.sh PROGRAM CLOSE_WINDOW
+#   run_accessibility_test.sh CHECK PROGRAM CLOSE_WINDOW
 set -u
-program=$1 close_window=$2
+check=$1 program=$2 close_window=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 . "$here/../../scripts/xvfb.sh"
@@ -28,7 +28,7 @@ dbus-run-session -- bash -c '
   /usr/bin/python3 -u "$0" "$1" "$2"
   status=$?
   [ "$status" -le 1 ] || echo "the check ended with status $status"
-  exit "$status"' "$here/check_accessibility.py" "$program" "$close_window"
+  exit "$status"' "$here/$check" "$program" "$close_window"
 status=$?
 [ "$status" = 0 ] || echo "run_accessibility_test.sh: status $status"
 exit "$status"
