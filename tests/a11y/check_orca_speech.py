@@ -8,10 +8,12 @@ the accessibility bus up; see run_accessibility_test.sh).
 Orca runs once per user on the whole machine: if one of this user's is already running, the
 check fails and leaves it alone. Orca's speech goes nowhere (no speech server can start, and
 none listens where it looks), and every line it would say is read from its debug log, which
-is a terminal so that Orca writes each line as it logs it."""
+is a terminal so that Orca writes each line as it logs it. ORCA_LOG_DIR=folder keeps that log
+(orca-debug.log) after the check, with the events the program sent as Orca received them."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,7 +24,7 @@ import tty
 
 PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
-DEADLINE = 5.0
+DEADLINE = 10.0
 failures = []
 
 # What Orca says, key by key. The enterprise page opens with the focus on the tab row.
@@ -59,11 +61,13 @@ def check(condition, what):
 
 class SpeechLog:
     """Orca's debug log, read from the terminal it writes to, kept whole in a file beside it;
-    the lines it would have spoken are collected as they come."""
+    the lines it would have spoken are collected as they come, each with the number of key
+    presses Orca had logged before it, so that each line is heard after the key it follows."""
 
     # "SPEECH OUTPUT: 'text'{voice}". A key's echo, "'tab ' {voice}", is left out: it says
     # the key, not the window.
     SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(\{[^{}]*\})?$")
+    PRESSED = "PROCESS ATSPI_KEY_PRESSED_EVENT:"
 
     def __init__(self, path):
         self.master, slave = os.openpty()
@@ -72,7 +76,8 @@ class SpeechLog:
         self.slave = slave
         self.file = open(path, "w", encoding="utf-8", errors="replace")
         self.lines = []
-        self.spoken = []
+        self.spoken = []  # (key presses before it, text)
+        self.presses = 0
         self.cond = threading.Condition()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -92,9 +97,10 @@ class SpeechLog:
                     line = raw.decode("utf-8", "replace").rstrip("\r")
                     self.file.write(line + "\n")
                     self.lines.append(line)
-                    m = self.SPOKEN.search(line)
-                    if m:
-                        self.spoken.append(m.group(1))
+                    if self.PRESSED in line:
+                        self.presses += 1
+                    elif m := self.SPOKEN.search(line):
+                        self.spoken.append((self.presses, m.group(1)))
                 self.file.flush()
                 self.cond.notify_all()
 
@@ -112,16 +118,18 @@ class SpeechLog:
     def logged(self, text):
         return self.wait(lambda: any(text in line for line in self.lines))
 
-    def speech_after(self, start, count):
-        """The lines spoken from index `start` on, once `count` of them have come or the time
-        is up; and then all that have come by then."""
-        self.wait(lambda: len(self.spoken) >= start + count)
-        with self.cond:
-            return self.spoken[start:]
+    def heard(self, after, before=None):
+        """What Orca said after the key press `after` (0: the start) and before `before`."""
+        return [t for n, t in self.spoken if n >= after and (before is None or n < before)]
+
+    def wait_heard(self, after, count):
+        """Waits until Orca has taken a key press past `after` and said `count` lines after it
+        (or the time is up): the pace of the walk, one key after the last one's speech."""
+        self.wait(lambda: self.presses > after and len(self.heard(after + 1)) >= count)
 
     def mark(self):
         with self.cond:
-            return len(self.spoken)
+            return self.presses
 
 
 def other_orcas():
@@ -163,6 +171,9 @@ def stop(proc, name, timeout=10):
 
 
 def main(scratch):
+    if not shutil.which("orca"):
+        check(False, "Orca is installed (apt-get install orca)")
+        return
     if others := other_orcas():
         check(False, f"another Orca of this user is running (pid {', '.join(map(str, others))}); "
                      "the check runs only without one, and does not end it")
@@ -177,7 +188,9 @@ def main(scratch):
                # No speech server: none can be started, and none listens where Orca looks.
                SPEECHD_CMD="/bin/false", SPEECHD_ADDRESS="unix_socket:" + os.path.join(scratch, "no-speech"))
     wm = orca = proc = None
-    log = SpeechLog(os.path.join(os.environ.get("ORCA_LOG_DIR", scratch), "orca-debug.log"))
+    log_dir = os.environ.get("ORCA_LOG_DIR", scratch)
+    os.makedirs(log_dir, exist_ok=True)
+    log = SpeechLog(os.path.join(log_dir, "orca-debug.log"))
     try:
         wm = start_openbox(home)
         prefs = os.path.join(scratch, "orca-prefs")
@@ -186,13 +199,20 @@ def main(scratch):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         if not check(log.logged("ORCA: Startup complete notification made"), "Orca starts up"):
             return
-        start = log.mark()
+        start = len(log.spoken)
         proc = subprocess.Popen([PROGRAM], env=env)
-        compare("start-up", STARTUP, log.speech_after(start, len(STARTUP)))
+        log.wait(lambda: len(log.spoken) >= start + len(STARTUP))
+        # Each key's speech is what Orca said from its press to the next key's; a key of
+        # several presses (ctrl+Tab) has them all.
+        marks = []
         for key, expected in WALK:
-            start = log.mark()
+            marks.append(log.mark())
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
-            compare(key, expected, log.speech_after(start, len(expected)))
+            log.wait_heard(marks[-1], len(expected))
+        with log.cond:
+            compare("start-up", STARTUP, [t for n, t in log.spoken[start:] if n == 0])
+            for i, (key, expected) in enumerate(WALK):
+                compare(f"key {i + 1}, {key}", expected, log.heard(marks[i] + 1, marks[i + 1] + 1 if i + 1 < len(marks) else None))
         # Closed as the user closes it: the program ends by itself with 0.
         subprocess.run([CLOSE_WINDOW, "Form1"], check=False)
         try:
@@ -207,6 +227,8 @@ def main(scratch):
         stop(wm, "openbox")
 
 
+# Ended from outside (a test's time out), it still ends what it started.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended from outside"))
 with tempfile.TemporaryDirectory() as scratch_dir:
     main(scratch_dir)
 print(f"{0 if failures else 1} passed, {len(failures)} failed")

@@ -15,7 +15,9 @@ trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
 start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
 # Not exec: the trap must still end the X server afterwards. Unbuffered, and with its status
-# when it is not the check's own, so that a check that ends abnormally says so.
+# when it is not the check's own, so that a check that ends abnormally says so. Waited for in
+# the background, so that the script, ended from outside (a test's time out), ends the X
+# server at once, and with it whatever the check started on it (Orca, the program).
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   for _ in $(seq 50); do
@@ -28,7 +30,10 @@ dbus-run-session -- bash -c '
   /usr/bin/python3 -u "$0" "$1" "$2"
   status=$?
   [ "$status" -le 1 ] || echo "the check ended with status $status"
-  exit "$status"' "$here/$check" "$program" "$close_window"
+  exit "$status"' "$here/$check" "$program" "$close_window" &
+session=$!
+trap 'exit 143' TERM INT
+wait "$session"
 status=$?
 [ "$status" = 0 ] || echo "run_accessibility_test.sh: status $status"
 exit "$status"
