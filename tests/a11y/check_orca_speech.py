@@ -22,10 +22,11 @@ import threading
 import time
 import tty
 
+from checks import check, close_program, finish
+
 PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
 DEADLINE = 10.0
-failures = []
 
 # What Orca says, key by key. The enterprise page opens with the focus on the tab row.
 STARTUP = ["Form1.", "Предприятие page tab list."]
@@ -50,13 +51,6 @@ WALK = [
     ("Tab", ["Ф.И.О. text."]),
     ("ctrl+Tab", ["Отделы tree", "Бухгалтер."]),
 ]
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
 
 
 class SpeechLog:
@@ -213,14 +207,7 @@ def main(scratch):
             compare("start-up", STARTUP, [t for n, t in log.spoken[start:] if n == 0])
             for i, (key, expected) in enumerate(WALK):
                 compare(f"key {i + 1}, {key}", expected, log.heard(marks[i] + 1, marks[i + 1] + 1 if i + 1 < len(marks) else None))
-        # Closed as the user closes it: the program ends by itself with 0.
-        subprocess.run([CLOSE_WINDOW, "Form1"], check=False)
-        try:
-            code = proc.wait(timeout=30)
-            check(code == 0, f"the program ends with 0 when its window is closed (ended with {code}"
-                             f"{', a signal' if code < 0 else ''})")
-        except subprocess.TimeoutExpired:
-            check(False, "the program ends when its window is closed")
+        close_program(proc, CLOSE_WINDOW)
     finally:
         stop(proc, "the program")
         stop(orca, "Orca")
@@ -231,5 +218,4 @@ def main(scratch):
 signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended from outside"))
 with tempfile.TemporaryDirectory() as scratch_dir:
     main(scratch_dir)
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

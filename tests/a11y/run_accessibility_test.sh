@@ -27,7 +27,7 @@ dbus-run-session -- bash -c '
   done
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
-  /usr/bin/python3 -u "$0" "$1" "$2"
+  /usr/bin/python3 -u -B "$0" "$1" "$2"
   status=$?
   [ "$status" -le 1 ] || echo "the check ended with status $status"
   exit "$status"' "$here/$check" "$program" "$close_window" &
