@@ -10,6 +10,10 @@
 #                                                          if unset: Qt's texts untranslated)
 #   BENCH_ALSO="label=path ..." bench/run.sh ...          (more programs in the same run, as
 #                                                          columns beside the two baselines)
+#   BENCH_A11Y=1 bench/run.sh ...                         (as under a screen reader: the
+#                                                          accessibility bus up beside the
+#                                                          session bus and Qt's bridge on,
+#                                                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -27,7 +31,8 @@ displayfile=$(mktemp)
 busfile=$(mktemp)
 xvfb_pid=
 bus=
-trap 'kill $xvfb_pid $bus 2>/dev/null; wait $xvfb_pid $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
+a11y_bus=
+trap 'kill $a11y_bus $xvfb_pid $bus 2>/dev/null; wait $a11y_bus $xvfb_pid $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
 # shellcheck source=../scripts/xvfb.sh
 . "$here/scripts/xvfb.sh"
 start_xvfb "$displayfile" 1280x1024x24 || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
@@ -42,6 +47,22 @@ else
     done
     [ -s "$busfile" ] || { echo "bench/run.sh: the session bus did not start" >&2; exit 1; }
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$busfile")
+fi
+if [ "${BENCH_A11Y:-0}" = 1 ]; then
+    [ -n "$bus" ] || { echo "bench/run.sh: BENCH_A11Y needs the session bus" >&2; exit 1; }
+    # The accessibility bus, as a desktop session starts it, and Qt's bridge turned on, as a
+    # running screen reader has it (the bridge connects at each program's start).
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    a11y_bus=$!
+    for _ in $(seq 100); do
+        dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 ||
+        { echo "bench/run.sh: the accessibility bus did not start" >&2; exit 1; }
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+else
+    unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 fi
 
 # Both programs see the same environment: the xcb platform, no scaling, one locale, given by

@@ -11,9 +11,15 @@
 //   to another control; this hides it as well while the window is inactive);
 // - text is laid out without shaping (so without kerning), as in the system's edit, from the
 //   field's first show on: a field on a page not yet shown needs no font of its own.
+//
+// Screen readers get an interface of its own (line_edit.cpp), as Qt's line edit gives them,
+// except that the field's text is one run of text attributes, as it is drawn.
 class LineEdit : public QLineEdit {
+    Q_OBJECT
 public:
     explicit LineEdit(QWidget *parent = nullptr);
+    // Where the caret is drawn, in the field's coordinates.
+    QRect caretRect() const { return cursorRect(); }
 
 protected:
     bool event(QEvent *e) override;
@@ -21,7 +27,11 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    // Selects the whole text if taking the focus asked for it and it is not done yet.
+    void selectAllPending();
     // Lays text out without shaping: the field's text is plain, and a long line (a big
     // paste) is laid out again on every key, which shaping makes twice as slow.
     void skipShaping();
+
+    bool m_selectAllPending = false;
 };

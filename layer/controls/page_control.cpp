@@ -53,6 +53,7 @@ private:
 // back, so that every page is complete for screen readers and quick to show, and the
 // window's first frames wait for none of them.
 class PageTabWidget : public QTabWidget {
+    Q_OBJECT
 public:
     explicit PageTabWidget(TPageControl &owner) : m_owner(owner) { setTabBar(new PageTabBar); }
 
@@ -73,6 +74,7 @@ private:
 
 // A page's surface: shown for the first time, it makes the widgets its page holds back.
 class PageWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit PageWidget(TTabSheet &page) : m_page(page) {}
 
@@ -202,6 +204,55 @@ private:
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
+// The page control holds its pages' surfaces and the tab row, with no stack between them:
+// the stack of pages is how the widget shows one page at a time, nothing a user sees, and a
+// screen reader would name it ("layered pane") on the way into every page.
+class PageControlAccessible : public QAccessibleWidget {
+public:
+    explicit PageControlAccessible(QTabWidget *tabs) : QAccessibleWidget(tabs) {}
+
+    int childCount() const override { return tabs()->count() + 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index >= 0 && index < tabs()->count())
+            return QAccessible::queryAccessibleInterface(tabs()->widget(index));
+        return index == tabs()->count() ? QAccessible::queryAccessibleInterface(tabs()->tabBar()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        if (child->object() == tabs()->tabBar())
+            return tabs()->count();
+        return tabs()->indexOf(qobject_cast<QWidget *>(child->object()));
+    }
+    // The shown page and the tab row, not a hidden page in the same place.
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface *c = child(i); c && !c->state().invisible && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+
+private:
+    QTabWidget *tabs() const { return static_cast<QTabWidget *>(widget()); }
+};
+
+// A page's surface, a child of its page control (see above).
+class PageAccessible : public QAccessibleWidget {
+public:
+    explicit PageAccessible(QWidget *page) : QAccessibleWidget(page) {}
+
+    QAccessibleInterface *parent() const override
+    {
+        for (QWidget *w = widget()->parentWidget(); w; w = w->parentWidget())
+            if (auto *tabs = qobject_cast<PageTabWidget *>(w))
+                return QAccessible::queryAccessibleInterface(tabs);
+        return QAccessibleWidget::parent();
+    }
+};
+
 } // namespace
 
 const PropertyTable &TPageControl::classProperties()
@@ -216,6 +267,9 @@ TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new P
 {
     Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
         return new PageTabListAccessible(static_cast<PageTabBar *>(o));
+    });
+    Accessibility::add("PageTabWidget", [](QObject *o) -> QAccessibleInterface * {
+        return new PageControlAccessible(static_cast<PageTabWidget *>(o));
     });
     setWidget(m_tabs);
     m_tabs->setUsesScrollButtons(true);
@@ -329,6 +383,9 @@ const PropertyTable &TTabSheet::classProperties()
 
 TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
 {
+    Accessibility::add("PageWidget", [](QObject *o) -> QAccessibleInterface * {
+        return new PageAccessible(static_cast<PageWidget *>(o));
+    });
     auto *w = new PageWidget(*this);
     setWidget(w);
     w->setAutoFillBackground(true);

@@ -6,6 +6,7 @@
 
 #include "../exceptions.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -130,6 +131,17 @@ protected:
         else
             QTreeWidget::mouseDoubleClickEvent(e);
     }
+
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QTreeWidget::focusInEvent(e);
+        // Qt tells screen readers of the node that has the focus when it changes, but of the
+        // tree alone when the tree takes the focus, and that only after this: the node is
+        // told of next, so that the reader names the tree and then the node, as it is seen.
+        if (QAccessible::isActive())
+            QMetaObject::invokeMethod(this, &TreeViewWidget::announceCurrentNode, Qt::QueuedConnection);
+    }
+
     bool viewportEvent(QEvent *e) override
     {
         if (e->type() == QEvent::ToolTip) {
@@ -163,6 +175,23 @@ private:
             return false;
         const QRect node = visualRect(index);
         return p.x() < node.left() && p.x() >= node.left() - indentation();
+    }
+
+    void announceCurrentNode()
+    {
+        QTreeWidgetItem *current = currentItem();
+        if (!hasFocus() || !current)
+            return;
+        // A node's cell is found by its row among the rows shown.
+        int row = 0;
+        for (QTreeWidgetItem *it = topLevelItem(0); it && it != current; it = itemBelow(it))
+            ++row;
+        QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(this);
+        QAccessibleTableInterface *table = tree ? tree->tableInterface() : nullptr;
+        if (QAccessibleInterface *cell = table ? table->cellAt(row, 0) : nullptr) {
+            QAccessibleEvent focus(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
 
     TTreeView &m_owner;

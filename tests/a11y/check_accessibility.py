@@ -11,15 +11,10 @@ import time
 
 import pyatspi
 
+from checks import check, close_program, finish
+
 PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
 
 
 def wait_for(predicate, what, timeout=10.0):
@@ -179,14 +174,7 @@ def main():
         wait_for(lambda: pyatspi.STATE_FOCUSED in states(slider), "Tab reaches the slider")
         key("End")
         wait_for(lambda: value_of(slider)[0] == 10.0, "End moves the slider to 10")
-        # Closed as the user closes it: the program ends by itself with 0.
-        subprocess.run([CLOSE_WINDOW, "Form1"], check=False)
-        try:
-            code = proc.wait(timeout=30)
-            check(code == 0, f"the program ends with 0 when its window is closed (ended with {code}"
-                             f"{', a signal' if code < 0 else ''})")
-        except subprocess.TimeoutExpired:
-            check(False, "the program ends when its window is closed")
+        close_program(proc, CLOSE_WINDOW)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -194,5 +182,4 @@ def main():
 
 
 main()
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Starts an X server, a session bus and the accessibility bus, turns accessibility on as a
-# screen reader would, and runs the accessibility check against PROGRAM, which it closes
-# with CLOSE_WINDOW at the end.
+# screen reader would, and runs CHECK (check_accessibility.py or check_orca_speech.py, in
+# this folder) against PROGRAM, which the check closes with CLOSE_WINDOW at the end.
 #
-#   run_accessibility_test.sh PROGRAM CLOSE_WINDOW
+#   run_accessibility_test.sh CHECK PROGRAM CLOSE_WINDOW
 set -u
-program=$1 close_window=$2
+check=$1 program=$2 close_window=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 . "$here/../../scripts/xvfb.sh"
@@ -15,7 +15,9 @@ trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
 start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
 # Not exec: the trap must still end the X server afterwards. Unbuffered, and with its status
-# when it is not the check's own, so that a check that ends abnormally says so.
+# when it is not the check's own, so that a check that ends abnormally says so. Waited for in
+# the background, so that the script, ended from outside (a test's time out), ends the X
+# server at once, and with it whatever the check started on it (Orca, the program).
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   for _ in $(seq 50); do
@@ -25,10 +27,13 @@ dbus-run-session -- bash -c '
   done
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
-  /usr/bin/python3 -u "$0" "$1" "$2"
+  /usr/bin/python3 -u -B "$0" "$1" "$2"
   status=$?
   [ "$status" -le 1 ] || echo "the check ended with status $status"
-  exit "$status"' "$here/check_accessibility.py" "$program" "$close_window"
+  exit "$status"' "$here/$check" "$program" "$close_window" &
+session=$!
+trap 'exit 143' TERM INT
+wait "$session"
 status=$?
 [ "$status" = 0 ] || echo "run_accessibility_test.sh: status $status"
 exit "$status"
