@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -248,12 +249,17 @@ bool measure(Display &d, const std::vector<char *> &argv, Sample &s)
     return ok;
 }
 
-double median(std::vector<double> v)
+// The value below which a share q of the values lie, between the two nearest ones.
+double quantile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const double at = q * double(v.size() - 1);
+    const std::size_t below = std::size_t(at);
+    const std::size_t above = std::min(below + 1, v.size() - 1);
+    return v[below] + (v[above] - v[below]) * (at - double(below));
 }
+
+double median(std::vector<double> v) { return quantile(std::move(v), 0.5); }
 
 struct Program {
     std::string label;
@@ -385,6 +391,8 @@ int main(int argc, char **argv)
     std::printf("\n");
     bool met = true;
     std::string missed;
+    // The middle half of the per-round ratios, per row and baseline, printed after the medians.
+    std::vector<std::string> spreads;
     for (const Row &r : rows) {
         std::printf("%-22s", r.name);
         std::vector<double> medians;
@@ -402,6 +410,9 @@ int main(int argc, char **argv)
                 ratio.push_back(base > 0 ? samples[0][std::size_t(i)].*r.field / base : 0);
             }
             const double mr = median(ratio);
+            char spread[96];
+            std::snprintf(spread, sizeof spread, "%.3f to %.3f", quantile(ratio, 0.25), quantile(ratio, 0.75));
+            spreads.push_back(spread);
             char cell[64];
             if (r.ratioGoal && programs[k].goal > 0) {
                 const bool ok = mr <= programs[k].goal;
@@ -423,6 +434,17 @@ int main(int argc, char **argv)
                 missed += std::string(missed.empty() ? "" : ", ") + r.name;
             }
         }
+        std::printf("\n");
+    }
+    std::printf("spread: the middle half of the per-round ratios (25th to 75th percentile)\n%-22s", "");
+    for (std::size_t k = 1; k < n; ++k)
+        std::printf("  %-24s", ("/" + programs[k].label).c_str());
+    std::printf("\n");
+    std::size_t next = 0;
+    for (const Row &r : rows) {
+        std::printf("%-22s", r.name);
+        for (std::size_t k = 1; k < n; ++k)
+            std::printf("  %-24s", spreads[next++].c_str());
         std::printf("\n");
     }
     std::printf("targets: %s%s\n", met ? "all met" : "not all met: ", missed.c_str());

@@ -45,6 +45,14 @@ TComponent::~TComponent()
     }
 }
 
+void TComponent::changed()
+{
+    // A copy: a component told may drop its notification.
+    const std::vector<TComponent *> clients = m_freeNotifies;
+    for (TComponent *client : clients)
+        client->notification(this, TOperation::opChange);
+}
+
 void TComponent::freeNotification(TComponent *target)
 {
     if (!target || target == this || std::find(m_watched.begin(), m_watched.end(), target) != m_watched.end())

@@ -7,7 +7,9 @@
 #include <QString>
 #include <vector>
 
-enum class TOperation { opInsert, opRemove };
+// What a component is told of another: it joined or is leaving its owner, or (opChange) it
+// changed what the components that refer to it show of it.
+enum class TOperation { opInsert, opRemove, opChange };
 
 class TComponent : public TPersistent {
     LAYER_CLASS(TComponent, TPersistent)
@@ -49,6 +51,9 @@ public:
     void removeFreeNotification(TComponent *target);
 
 protected:
+    // Tells the components that asked for freeNotification(this) that this one changed what
+    // they show of it: notification(this, opChange).
+    void changed();
     // Tells an owner that `component` has joined it or is leaving it, and a component
     // that asked for freeNotification(component) that it is leaving. On joining the
     // component is still being constructed and on leaving it is mostly destroyed: only

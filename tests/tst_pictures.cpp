@@ -73,6 +73,7 @@ private slots:
     void pictureFiles();
     void imageList();
     void applicationIcon();
+    void picturesSetAtRunTime();
     void enlargedForTheDeviceFactor_data();
     void enlargedForTheDeviceFactor();
     void treeDrawsPictures_data();
@@ -277,6 +278,59 @@ void tst_Pictures::treeDrawsPictures()
     QCOMPARE(grabbed.pixelColor(area.right() + 1, y), background);
     const QColor textFill = !selected ? background : focused ? QColor(0x00, 0x00, 0x80) : QColor(0xC0, 0xC0, 0xC0);
     QCOMPARE(grabbed.pixelColor(area.right() + 4, y), textFill);
+}
+
+// Pictures set while the window is up are loaded at once and drawn, and a list that cannot
+// be loaded is refused whole, leaving the pictures as they were.
+void tst_Pictures::picturesSetAtRunTime()
+{
+    MainFormPtr form = showMainForm();
+    QTreeWidget *tree = form->TreeView1->treeWidget();
+    QTreeWidgetItem *first = itemAt(*form, 0);
+    tree->setCurrentItem(itemAt(*form, 9));
+    const QColor background = tree->palette().color(QPalette::Base);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int &count;
+        explicit PaintCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    tree->viewport()->installEventFilter(&counter);
+
+    QStringList reversed = pictureNames;
+    std::reverse(reversed.begin(), reversed.end());
+    form->ImageList1->setPictures(reversed);
+    QTRY_VERIFY(paints > 0);
+    compareDrawnPicture(tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32), pictureRect(tree, first),
+                        pictureFile(reversed[0]), background);
+
+    for (const QStringList &broken : {QStringList{QStringLiteral("flask"), QStringLiteral("no-such-picture")},
+                                      QStringList{QStringLiteral("../flask")}}) {
+        bool refused = false;
+        try {
+            form->ImageList1->setPictures(broken);
+        } catch (const EReadError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(form->ImageList1->pictureNames(), reversed);
+        QCOMPARE(form->ImageList1->count(), int(reversed.size()));
+    }
+    bool refused = false;
+    try {
+        form->ImageList1->setWidth(32);
+    } catch (const EReadError &e) {
+        refused = e.message().endsWith(QStringLiteral("ImageList1.Width: the pictures are 16 x 16, not 32 x 16"));
+    }
+    QVERIFY(refused);
+    QCOMPARE(form->ImageList1->width(), 16);
+    compareDrawnPicture(tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32), pictureRect(tree, first),
+                        pictureFile(reversed[0]), background);
+    tree->viewport()->removeEventFilter(&counter);
 }
 
 void tst_Pictures::pictureIndices_data()

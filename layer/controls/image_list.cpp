@@ -61,13 +61,42 @@ QPixmap TImageList::picture(int index) const
     return m_images[std::size_t(index)];
 }
 
+void TImageList::setWidth(int w)
+{
+    if (isLoading())
+        m_width = w;
+    else
+        load(w, m_height, m_names, "Width");
+}
+
+void TImageList::setHeight(int h)
+{
+    if (isLoading())
+        m_height = h;
+    else
+        load(m_width, h, m_names, "Height");
+}
+
+void TImageList::setPictures(const QStringList &names)
+{
+    if (isLoading())
+        m_names = names;
+    else
+        load(m_width, m_height, names);
+}
+
 void TImageList::loaded()
 {
     TComponent::loaded();
-    m_images.clear();
+    load(m_width, m_height, m_names);
+}
+
+void TImageList::load(int width, int height, const QStringList &names, const char *resized)
+{
+    std::vector<QPixmap> images;
     const QString owner = this->owner() ? this->owner()->name() + QLatin1Char('.') : QString();
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        const QString &name = m_names[i];
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
         const QString where = QStringLiteral("Error reading %1%2.Pictures[%3] \"%4\": ").arg(owner, this->name()).arg(i).arg(name);
         const bool plainName = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
             const char16_t u = c.unicode();
@@ -79,11 +108,22 @@ void TImageList::loaded()
         const QImage image = EmbeddedImage::read(QStringLiteral(":/pictures/%1.image").arg(name), &error);
         if (image.isNull())
             throw EReadError(where + QStringLiteral("cannot be read: ") + error);
-        if (image.width() != m_width || image.height() != m_height)
+        if (image.width() != width || image.height() != height) {
+            // A new size that its pictures do not have is refused as that size.
+            if (resized)
+                throw EReadError(QStringLiteral("Error reading %1%2.%3: the pictures are %4 x %5, not %6 x %7")
+                                     .arg(owner, this->name(), QLatin1String(resized))
+                                     .arg(image.width()).arg(image.height()).arg(width).arg(height));
             throw EReadError(where + QStringLiteral("is %1 x %2, not %3 x %4")
-                                         .arg(image.width()).arg(image.height()).arg(m_width).arg(m_height));
+                                         .arg(image.width()).arg(image.height()).arg(width).arg(height));
+        }
         if (const QString problem = pixelProblem(image); !problem.isEmpty())
             throw EReadError(where + problem);
-        m_images.push_back(QPixmap::fromImage(DeviceScale::enlargedForScreen(image)));
+        images.push_back(QPixmap::fromImage(DeviceScale::enlargedForScreen(image)));
     }
+    m_width = width;
+    m_height = height;
+    m_names = names;
+    m_images = std::move(images);
+    changed();
 }

@@ -13,12 +13,14 @@ class TImageList : public TComponent {
 public:
     explicit TImageList(TComponent *owner) : TComponent(owner) {}
 
+    // Out of loading, each of these loads the pictures again and tells the controls that show
+    // them; a picture that cannot be loaded is an error naming it, and the list stays as it was.
     int width() const { return m_width; }
-    void setWidth(int w) { m_width = w; }
+    void setWidth(int w);
     int height() const { return m_height; }
-    void setHeight(int h) { m_height = h; }
+    void setHeight(int h);
     // The pictures by name: "<name>" among the program's embedded pictures (":/pictures/<name>.image").
-    void setPictures(const QStringList &names) { m_names = names; }
+    void setPictures(const QStringList &names);
     const QStringList &pictureNames() const { return m_names; }
 
     int count() const { return int(m_images.size()); }
@@ -31,6 +33,10 @@ public:
     void loaded() override;
 
 private:
+    // Loads `names` at `width` x `height`; only once all of them are loaded does the list take
+    // them and the new values. `resized` names the size being set, if one is.
+    void load(int width, int height, const QStringList &names, const char *resized = nullptr);
+
     int m_width = 16, m_height = 16;
     QStringList m_names;
     std::vector<QPixmap> m_images;

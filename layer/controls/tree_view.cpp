@@ -350,8 +350,14 @@ void TTreeView::setImages(TImageList *images)
 void TTreeView::notification(TComponent *component, TOperation operation)
 {
     TWinControl::notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_images)
+    if (component != m_images)
+        return;
+    if (operation == TOperation::opRemove) {
         m_images = nullptr;
+    } else if (operation == TOperation::opChange) {
+        m_tree->setIconSize(QSize(m_images->width(), m_images->height()));
+        m_tree->viewport()->update();
+    }
 }
 
 int TTreeView::indent() const { return m_tree->indentation(); }
