@@ -49,8 +49,12 @@ for group in "$@"; do
     wanted+=("${packages[@]}")
 done
 
+# Each package once, however many of the groups name it.
 missing=()
+declare -A named=()
 for package in "${wanted[@]}"; do
+    [ -n "${named[$package]:-}" ] && continue
+    named[$package]=1
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$package")
 done
