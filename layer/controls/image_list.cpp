@@ -66,7 +66,7 @@ void TImageList::setWidth(int w)
     if (isLoading())
         m_width = w;
     else
-        load(w, m_height, m_names, "Width");
+        reload(w, m_height, m_names, "Width");
 }
 
 void TImageList::setHeight(int h)
@@ -74,7 +74,7 @@ void TImageList::setHeight(int h)
     if (isLoading())
         m_height = h;
     else
-        load(m_width, h, m_names, "Height");
+        reload(m_width, h, m_names, "Height");
 }
 
 void TImageList::setPictures(const QStringList &names)
@@ -82,7 +82,7 @@ void TImageList::setPictures(const QStringList &names)
     if (isLoading())
         m_names = names;
     else
-        load(m_width, m_height, names);
+        reload(m_width, m_height, names);
 }
 
 void TImageList::loaded()
@@ -125,5 +125,10 @@ void TImageList::load(int width, int height, const QStringList &names, const cha
     m_height = height;
     m_names = names;
     m_images = std::move(images);
+}
+
+void TImageList::reload(int width, int height, const QStringList &names, const char *resized)
+{
+    load(width, height, names, resized);
     changed();
 }

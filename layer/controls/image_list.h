@@ -36,6 +36,8 @@ private:
     // Loads `names` at `width` x `height`; only once all of them are loaded does the list take
     // them and the new values. `resized` names the size being set, if one is.
     void load(int width, int height, const QStringList &names, const char *resized = nullptr);
+    // Out of loading: loads, then tells the controls that show the pictures.
+    void reload(int width, int height, const QStringList &names, const char *resized = nullptr);
 
     int m_width = 16, m_height = 16;
     QStringList m_names;

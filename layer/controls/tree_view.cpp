@@ -1,10 +1,9 @@
 #include "tree_view.h"
 
 #include "../colors.h"
+#include "../exceptions.h"
 #include "../field_look.h"
 #include "image_list.h"
-
-#include "../exceptions.h"
 
 #include <QAccessible>
 #include <QApplication>
