@@ -128,3 +128,4 @@ void endWithTheTest(QProcess &process)
 
 QString programPath() { return QStringLiteral(E2E_PROGRAM); }
 QString programWithoutDescriptionPath() { return QStringLiteral(E2E_PROGRAM_NODESCRIPTION); }
+QString unloadablePlatformFolder() { return QStringLiteral(E2E_UNLOADABLE_PLATFORM_DIR); }

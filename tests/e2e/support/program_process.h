@@ -64,3 +64,5 @@ void stopProcess(QProcess &process);
 // The executables under test, as built.
 QString programPath();
 QString programWithoutDescriptionPath();
+// The folder of a platform plugin, "unloadable", that Qt finds and cannot load.
+QString unloadablePlatformFolder();
