@@ -29,12 +29,9 @@ const QRect kPageControl(8, 8, 529, 361);
 // Far above what the program takes at any factor, in either build: a start at absurd settings
 // that runs away fails its test instead of filling the machine's memory.
 constexpr qint64 kMemoryLimit = qint64(1) << 30;
-// A start opens its window this soon, at any setting (the sanitizers' builds start slower).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kPromptStartMs = 20000;
-#else
+// A start opens its window this soon, at any setting (it takes some 0.2 s, in the sanitizers'
+// build too).
 constexpr qint64 kPromptStartMs = 5000;
-#endif
 
 // A variable of the program's environment, "NAME=value".
 using Variables = QStringList;
@@ -43,8 +40,8 @@ using Variables = QStringList;
 using Session = ProgramOnX;
 
 // Starts Xvfb with the desktop's text resolution (none for 0) and the program on it, and
-// waits for its window.
-bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindows)
+// waits for its window; `windowMs`, if given, is how long the program took to show it.
+bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindows, qint64 *windowMs = nullptr)
 {
     if (!s.x.start(XServer::WindowManager::None, kScreen)) {
         qWarning("%s", qPrintable(s.x.error()));
@@ -59,7 +56,11 @@ bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindow
     if (nativeWindows)
         s.program.setEnvironment(QStringLiteral("QT_USE_NATIVE_WINDOWS"), QStringLiteral("1"));
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     s.window = startProgramWindow(s.x, XServer::WindowManager::None, s.program, &error);
+    if (windowMs)
+        *windowMs = clock.elapsed();
     if (!s.window)
         qWarning("%s", qPrintable(error));
     return s.window != 0;
@@ -454,10 +455,8 @@ void e2e_HighDpi::factorWithinThePlausibleRange()
     QFETCH(QString, ignored);
 
     Session s;
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(start(s, xftDpi, variables, true));
-    const qint64 startMs = clock.elapsed();
+    qint64 startMs = 0;
+    QVERIFY(start(s, xftDpi, variables, true, &startMs));
     QVERIFY2(startMs < kPromptStartMs, qPrintable(QStringLiteral("the window took %1 ms").arg(startMs)));
     QVERIFY(s.x.ping(s.window));
 
