@@ -52,10 +52,14 @@ bool plausibleFactorText(std::string_view text)
     const std::optional<double> f = number(text);
     return f && plausibleFactor(*f);
 }
-// A text resolution as Qt takes it, in whole dots per inch, that gives a plausible factor.
-bool plausibleDpi(double dpi) { return plausibleFactor(std::round(dpi) / DeviceScale::BaseDpi); }
+// A text resolution as Qt takes it, in whole dots per inch, within the plausible range.
+bool plausibleDpi(double dpi)
+{
+    dpi = std::round(dpi);
+    return dpi >= DeviceScale::LowestDpi && dpi <= DeviceScale::HighestDpi;
+}
 
-constexpr const char *FactorRule = "a scale factor is a number from 0.5 to 4";
+constexpr const char *FactorRule = "a scale factor is a number from 1 to 4";
 constexpr const char *DpiRule = "a text resolution is a number from 48 to 384 dpi";
 
 // QT_SCREEN_SCALE_FACTORS: factors separated by ";", each alone or as "screen=factor". Empty
@@ -234,16 +238,14 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     const double dpi = textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
 
     // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
-    double lowestScreenFactor = HighestFactor, highestScreenFactor = LowestFactor;
+    std::vector<double> screenFactors;
     if (const char *list = std::getenv("QT_SCREEN_SCALE_FACTORS"))
         eachScreenFactor(list, [&](std::string_view text) {
-            if (const double f = *number(text); f != 1) {
-                lowestScreenFactor = std::min(lowestScreenFactor, f);
-                highestScreenFactor = std::max(highestScreenFactor, f);
-            }
+            if (const double f = *number(text); f != 1)
+                screenFactors.push_back(f);
             return true;
         });
-    const bool screenFactorGiven = lowestScreenFactor <= highestScreenFactor;
+    const bool screenFactorGiven = !screenFactors.empty();
 
     // Up to 120 dpi the form scales itself for the text size and Qt's factor is 1 (rounded
     // down, 1.25 at 120 dpi gives 1); above, Qt scales by the resolution unrounded, 1.5 at 144
@@ -267,10 +269,8 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     const bool scalesByDpi = !(qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING", &ok) <= 0 && ok);
     const double byDpi = scalesByDpi ? rounded(dpi / BaseDpi, policy) : 1;
     const double global = *number(scaleFactor);
-    std::vector<double> screens{byDpi};
-    if (screenFactorGiven)
-        screens.insert(screens.end(), {lowestScreenFactor, highestScreenFactor});
-    for (const double screen : screens) {
+    screenFactors.push_back(byDpi);
+    for (const double screen : screenFactors) {
         if (plausibleFactor(global * screen))
             continue;
         char why[160];
@@ -282,11 +282,9 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
 
 QImage DeviceScale::enlarged(const QImage &picture, double factor)
 {
-    if (picture.isNull() || !(factor > 0))
+    if (picture.isNull() || !(factor > LowestFactor))
         return picture;
-    factor = std::clamp(factor, LowestFactor, HighestFactor);
-    if (factor == 1)
-        return picture;
+    factor = std::min(factor, HighestFactor);
     const QSize size(int(std::lround(picture.width() * factor)), int(std::lround(picture.height() * factor)));
     QImage out = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     out.setDevicePixelRatio(factor);

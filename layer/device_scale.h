@@ -6,14 +6,19 @@
 
 namespace DeviceScale {
 
-// The plausible device factors, from the smallest text a desktop offers (GNOME's text scaling
-// goes down to 0.5) to the largest scale (GNOME and KDE go up to 3 or 4). At 4 the window's
-// pixels (2216 x 1756) keep a start within 1.5 times the memory of a 96-dpi one; at 5 they
-// alone would take more than half as much again. A factor outside is refused.
-constexpr double LowestFactor = 0.5;
+// The plausible device factors: from 1, below which Qt 6.4 leaves parts of every widget
+// unpainted (a window cannot be made smaller than designed this way), to the largest scale
+// that desktops offer (GNOME and KDE go up to 3 or 4). At 4 the window's pixels (2216 x 1756)
+// keep a start within 1.5 times the memory of a 96-dpi one; at 5 they alone would take more
+// than half as much again. A factor outside is refused.
+constexpr double LowestFactor = 1;
 constexpr double HighestFactor = 4;
-// The text resolutions that give those factors: 48 to 384 dpi.
+// The plausible text resolutions: from half of 96 dpi, the smallest text that a desktop offers
+// (GNOME's text scaling goes down to 0.5), where the form scales itself down, to the one that
+// gives the highest factor.
 constexpr double BaseDpi = 96;
+constexpr double LowestDpi = 48;
+constexpr double HighestDpi = BaseDpi * HighestFactor;
 
 // Called once, before Qt starts, with the arguments Qt will get. Refuses, with one line on
 // standard error each, a setting whose factor lies outside the plausible range, so that Qt
@@ -37,8 +42,8 @@ void prepareQt(const char *programName, int argc, char **argv);
 // ratio is the factor, so it still measures its design size in the window's own units.
 QImage enlargedForScreen(const QImage &picture);
 // The same for a given factor, taken into the plausible range: whatever factor Qt ends up
-// with, a picture takes at most HighestFactor squared times its own pixels. A factor that is
-// not a number above 0 leaves it as drawn.
+// with, a picture takes at most HighestFactor squared times its own pixels. A factor below the
+// range, or one that is not a number, leaves it as drawn.
 QImage enlarged(const QImage &picture, double factor);
 
 } // namespace DeviceScale

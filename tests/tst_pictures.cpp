@@ -244,9 +244,9 @@ void tst_Pictures::enlargedWithinThePlausibleRange_data()
     QTest::addColumn<double>("factor");
     // The factor the picture is enlarged by; 1 leaves it as drawn.
     QTest::addColumn<double>("used");
-    QTest::newRow("0.5: the lowest") << 0.5 << 0.5;
-    QTest::newRow("0.49") << 0.49 << 0.5;
-    QTest::newRow("0.01") << 0.01 << 0.5;
+    QTest::newRow("0.99") << 0.99 << 1.0;
+    QTest::newRow("0.5") << 0.5 << 1.0;
+    QTest::newRow("0.01") << 0.01 << 1.0;
     QTest::newRow("4.01") << 4.01 << 4.0;
     QTest::newRow("1000") << 1000.0 << 4.0;
     QTest::newRow("1e308") << 1e308 << 4.0;
@@ -257,8 +257,8 @@ void tst_Pictures::enlargedWithinThePlausibleRange_data()
 }
 
 // Whatever factor Qt ends up with, a picture is enlarged within the range, so that its memory
-// stays bounded: as at the nearest end, or left as drawn for a factor that is not a number
-// above 0. It still measures its design size in the window's units wherever it is enlarged.
+// stays bounded: as at the highest factor above it, and left as drawn below it or for a
+// factor that is not a number.
 void tst_Pictures::enlargedWithinThePlausibleRange()
 {
     QFETCH(double, factor);

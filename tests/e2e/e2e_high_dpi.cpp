@@ -413,19 +413,21 @@ void e2e_HighDpi::factorWithinThePlausibleRange_data()
     // With Qt's scaling by the resolution turned off, the form would scale itself by it.
     row("Xft.dpi 100000, QT_ENABLE_HIGHDPI_SCALING=0", 100000, {"QT_ENABLE_HIGHDPI_SCALING=0"}, 1, QStringLiteral("Xft.dpi"));
 
-    // The range's ends, just inside and just outside: 0.5 to 4, 48 to 384 dpi.
+    // The range's ends, just inside and just outside: 1 to 4, 48 to 384 dpi.
     row("Xft.dpi 384: the highest", 384, {}, 4);
     row("Xft.dpi 385", 385, {}, 1, QStringLiteral("Xft.dpi"));
     row("Xft.dpi 47", 47, {}, 1, QStringLiteral("Xft.dpi"));
     row("QT_FONT_DPI=384: the highest", 96, {"QT_FONT_DPI=384"}, 4);
     row("QT_SCALE_FACTOR=4: the highest", 96, {"QT_SCALE_FACTOR=4"}, 4);
     row("QT_SCALE_FACTOR=4.01", 96, {"QT_SCALE_FACTOR=4.01"}, 1, scaleFactor);
-    row("QT_SCALE_FACTOR=0.5: the lowest", 96, {"QT_SCALE_FACTOR=0.5"}, 0.5);
-    row("QT_SCALE_FACTOR=0.49", 96, {"QT_SCALE_FACTOR=0.49"}, 1, scaleFactor);
+    row("QT_SCALE_FACTOR=1: the lowest", 96, {"QT_SCALE_FACTOR=1"}, 1);
+    row("QT_SCALE_FACTOR=0.99", 96, {"QT_SCALE_FACTOR=0.99"}, 1, scaleFactor);
     row("QT_SCREEN_SCALE_FACTORS=4: the highest", 96, {"QT_SCREEN_SCALE_FACTORS=4"}, 4);
     row("QT_SCREEN_SCALE_FACTORS=4.01", 96, {"QT_SCREEN_SCALE_FACTORS=4.01"}, 1, screenFactors);
-    row("QT_SCREEN_SCALE_FACTORS=0.5: the lowest", 96, {"QT_SCREEN_SCALE_FACTORS=0.5"}, 0.5);
-    row("QT_SCREEN_SCALE_FACTORS=0.49", 96, {"QT_SCREEN_SCALE_FACTORS=0.49"}, 1, screenFactors);
+    row("QT_SCREEN_SCALE_FACTORS=1: the lowest", 96, {"QT_SCREEN_SCALE_FACTORS=1"}, 1);
+    row("QT_SCREEN_SCALE_FACTORS=0.99", 96, {"QT_SCREEN_SCALE_FACTORS=0.99"}, 1, screenFactors);
+    // Below the range alone, QT_SCALE_FACTOR is refused whatever the screen's factor.
+    row("QT_SCALE_FACTOR=0.5 at 192 dpi", 192, {"QT_SCALE_FACTOR=0.5"}, 2, scaleFactor);
     // QT_SCALE_FACTOR times the screen's factor: refused beyond the range, leaving the screen's.
     row("QT_SCALE_FACTOR=2 at 192 dpi: the highest", 192, {"QT_SCALE_FACTOR=2"}, 4);
     row("QT_SCALE_FACTOR=2.01 at 192 dpi", 192, {"QT_SCALE_FACTOR=2.01"}, 2, scaleFactor);
@@ -473,7 +475,7 @@ void e2e_HighDpi::factorWithinThePlausibleRange()
     const QList<QSize> icons = iconSizes(s);
     QVERIFY(!icons.isEmpty());
     const QSize largestIcon = *std::max_element(icons.begin(), icons.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    const int iconSide = int(std::lround(32 * std::max(factor, 1.0)));
+    const int iconSide = int(std::lround(32 * factor));
     QCOMPARE(largestIcon, QSize(iconSide, iconSide));
 
     const qint64 peak = s.program.peakResidentBytes();
