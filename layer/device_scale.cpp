@@ -208,7 +208,8 @@ std::optional<Qt::HighDpiScaleFactorRoundingPolicy> usersRoundingPolicy()
     using P = Qt::HighDpiScaleFactorRoundingPolicy;
     const QByteArray value = qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
     for (const auto &[name, policy] : {std::pair{"Round", P::Round}, std::pair{"Ceil", P::Ceil}, std::pair{"Floor", P::Floor},
-                                       std::pair{"RoundPreferFloor", P::RoundPreferFloor}, std::pair{"PassThrough", P::PassThrough}})
+                                       std::pair{"RoundPreferFloor", P::RoundPreferFloor},
+                                       std::pair{"PassThrough", P::PassThrough}})
         if (value.compare(name, Qt::CaseInsensitive) == 0)
             return policy;
     return std::nullopt;
@@ -235,7 +236,8 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
     dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
                     [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
-    const double dpi = textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
+    const double dpi =
+        textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
 
     // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
     std::vector<double> screenFactors;
@@ -274,7 +276,8 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
         if (plausibleFactor(global * screen))
             continue;
         char why[160];
-        std::snprintf(why, sizeof why, "times the screen's factor of %g it makes %g, and %s", screen, global * screen, FactorRule);
+        std::snprintf(why, sizeof why, "times the screen's factor of %g it makes %g, and %s", screen, global * screen,
+                      FactorRule);
         refuse(programName, "QT_SCALE_FACTOR", scaleFactor, why);
         return;
     }

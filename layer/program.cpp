@@ -103,12 +103,17 @@ void noteStartMessage(const QString &message)
         return;
     }
     const bool notFound = message.startsWith(missing);
-    if ((!notFound && !message.startsWith(unloadable)) || s_failedPlatformCount == int(std::size(s_failedPlatforms)))
+    if (!notFound && !message.startsWith(unloadable))
+        return;
+    if (s_failedPlatformCount == int(std::size(s_failedPlatforms)))
         return;
     const QStringView rest = QStringView(message).mid(notFound ? missing.size() : unloadable.size());
     FailedPlatform &failed = s_failedPlatforms[s_failedPlatformCount++];
-    failed.failure = notFound ? PlatformFailure::Missing : s_connectionFailed ? PlatformFailure::Unreachable : PlatformFailure::Unloadable;
-    std::snprintf(failed.name, sizeof failed.name, "%s", rest.left(std::max<qsizetype>(0, rest.indexOf(u'"'))).toLocal8Bit().constData());
+    failed.failure = notFound             ? PlatformFailure::Missing
+                     : s_connectionFailed ? PlatformFailure::Unreachable
+                                          : PlatformFailure::Unloadable;
+    const QByteArray name = rest.left(std::max<qsizetype>(0, rest.indexOf(u'"'))).toLocal8Bit();
+    std::snprintf(failed.name, sizeof failed.name, "%s", name.constData());
     std::memcpy(failed.detail, s_connectionDetail, sizeof failed.detail);
     s_connectionFailed = false;
     s_connectionDetail[0] = '\0';
@@ -126,20 +131,24 @@ void explainFailedStart()
                 std::fprintf(stderr, "%s: cannot open the display \"%s\": no X server there accepts the program's connection.\n",
                              s_programName, failed.detail);
             else
-                std::fprintf(stderr, "%s: cannot open the display (DISPLAY is not set): there is no window system to show the window on.\n",
+                std::fprintf(stderr,
+                             "%s: cannot open the display (DISPLAY is not set): there is no window system to show the window on.\n",
                              s_programName);
         } else if (failed.failure == PlatformFailure::Unreachable && wayland) {
             const char *display = std::getenv("WAYLAND_DISPLAY");
             if (display && *display)
                 std::fprintf(stderr, "%s: cannot reach the Wayland compositor \"%s\": %s.\n", s_programName, display, failed.detail);
             else
-                std::fprintf(stderr, "%s: cannot reach a Wayland compositor (WAYLAND_DISPLAY is not set, \"wayland-0\" was tried): %s.\n",
+                std::fprintf(stderr,
+                             "%s: cannot reach a Wayland compositor (WAYLAND_DISPLAY is not set, \"wayland-0\" was tried): %s.\n",
                              s_programName, failed.detail);
         } else if (failed.failure == PlatformFailure::Missing) {
-            std::fprintf(stderr, "%s: there is no platform \"%s\": Qt has no plugin of that name (-platform or QT_QPA_PLATFORM names it).\n",
+            std::fprintf(stderr,
+                         "%s: there is no platform \"%s\": Qt has no plugin of that name (-platform or QT_QPA_PLATFORM names it).\n",
                          s_programName, failed.name);
         } else {
-            std::fprintf(stderr, "%s: the platform plugin \"%s\" is there but cannot be loaded or started (QT_DEBUG_PLUGINS=1 shows why).\n",
+            std::fprintf(stderr,
+                         "%s: the platform plugin \"%s\" is there but cannot be loaded or started (QT_DEBUG_PLUGINS=1 shows why).\n",
                          s_programName, failed.name);
         }
     }

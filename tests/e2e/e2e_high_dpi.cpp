@@ -439,7 +439,8 @@ void e2e_HighDpi::factorWithinThePlausibleRange_data()
 
     // The form scales itself for the text resolution and keeps its outer size: at 48 dpi the
     // pinned font's text is 7 pixels high instead of 13, at 192 dpi 25.
-    QTest::newRow("Xft.dpi 48: the lowest, the form scales itself") << 48 << Variables() << 1.0 << QRect(4, 4, 285, 194) << QString();
+    QTest::newRow("Xft.dpi 48: the lowest, the form scales itself")
+        << 48 << Variables() << 1.0 << QRect(4, 4, 285, 194) << QString();
     QTest::newRow("QT_ENABLE_HIGHDPI_SCALING=0 at 192 dpi: the form scales itself")
         << 192 << Variables{"QT_ENABLE_HIGHDPI_SCALING=0"} << 1.0 << QRect(15, 15, 1018, 695) << QString();
 }
@@ -474,7 +475,8 @@ void e2e_HighDpi::factorWithinThePlausibleRange()
     // largest picture it has: the largest is the 32 x 32 icon at the factor, never more.
     const QList<QSize> icons = iconSizes(s);
     QVERIFY(!icons.isEmpty());
-    const QSize largestIcon = *std::max_element(icons.begin(), icons.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    const QSize largestIcon =
+        *std::max_element(icons.begin(), icons.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     const int iconSide = int(std::lround(32 * factor));
     QCOMPARE(largestIcon, QSize(iconSide, iconSide));
 

@@ -64,10 +64,12 @@ void e2e_NoDisplay::failedStartNamesItsCause_data()
     // The program's lines before Qt's own fatal message, in order.
     QTest::addColumn<QStringList>("causes");
 
-    const QString noServer = QStringLiteral("Project1: cannot open the display \"%1\": no X server there accepts the program's connection.");
-    const QString noCompositor = QStringLiteral("Project1: cannot reach the Wayland compositor \"nosuch\": No such file or directory.");
-    const QString noPlatform =
-        QStringLiteral("Project1: there is no platform \"nosuch\": Qt has no plugin of that name (-platform or QT_QPA_PLATFORM names it).");
+    const QString noServer =
+        QStringLiteral("Project1: cannot open the display \"%1\": no X server there accepts the program's connection.");
+    const QString noCompositor =
+        QStringLiteral("Project1: cannot reach the Wayland compositor \"nosuch\": No such file or directory.");
+    const QString noPlatform = QStringLiteral(
+        "Project1: there is no platform \"nosuch\": Qt has no plugin of that name (-platform or QT_QPA_PLATFORM names it).");
     QTest::newRow("no display variable")
         << StartOn::NoDisplay << QStringList() << QStringList()
         << QStringList{"Project1: cannot open the display (DISPLAY is not set): there is no window system to show the window on."};
@@ -76,7 +78,8 @@ void e2e_NoDisplay::failedStartNamesItsCause_data()
     QTest::newRow("no server on -display, DISPLAY working")
         << StartOn::WorkingDisplay << QStringList() << QStringList{"-display", "%1"} << QStringList{noServer};
     QTest::newRow("no compositor on WAYLAND_DISPLAY")
-        << StartOn::NoDisplay << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nosuch"} << QStringList() << QStringList{noCompositor};
+        << StartOn::NoDisplay << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nosuch"} << QStringList()
+        << QStringList{noCompositor};
     QTest::newRow("Wayland without WAYLAND_DISPLAY")
         << StartOn::NoDisplay << QStringList{"QT_QPA_PLATFORM=wayland"} << QStringList()
         << QStringList{"Project1: cannot reach a Wayland compositor (WAYLAND_DISPLAY is not set, \"wayland-0\" was tried): "
@@ -119,7 +122,8 @@ void e2e_NoDisplay::failedStartNamesItsCause()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(program.start(programPath(), arguments, display == StartOn::NoDisplay ? QString() : display == StartOn::UnusedDisplay ? unused : x.display()));
+    const QString on = display == StartOn::NoDisplay ? QString() : display == StartOn::UnusedDisplay ? unused : x.display();
+    QVERIFY(program.start(programPath(), arguments, on));
     const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("the failed start took %1 ms").arg(clock.elapsed())));

@@ -371,9 +371,9 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
     const QString failure = closeAndCheck(weston, program);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const QStringList warnings = program.standardError().split(QLatin1Char('\n')).filter(QStringLiteral("is ignored"));
-    QCOMPARE(warnings, refused ? QStringList{QStringLiteral("Project1: QT_WAYLAND_FORCE_DPI=\"%1\" is ignored: a text resolution is "
-                                                            "a number from 48 to 384 dpi.").arg(forcedDpi)}
-                               : QStringList());
+    const QString refusal =
+        QStringLiteral("Project1: QT_WAYLAND_FORCE_DPI=\"%1\" is ignored: a text resolution is a number from 48 to 384 dpi.");
+    QCOMPARE(warnings, refused ? QStringList{refusal.arg(forcedDpi)} : QStringList());
 }
 
 // Started and closed again and again: the program ends by itself with 0 each time, and
