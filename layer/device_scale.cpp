@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,13 +45,22 @@ std::optional<double> number(std::string_view text)
     return value;
 }
 
-// A factor Qt can scale by: a finite number above 0. Qt 6.4 takes 0 or a negative number
-// and gives the window a device pixel ratio of that.
-bool usableFactor(std::string_view text)
+// A factor Qt takes (a finite number above 0) within the plausible range.
+bool plausibleFactor(double f) { return f >= DeviceScale::LowestFactor && f <= DeviceScale::HighestFactor; }
+bool plausibleFactorText(std::string_view text)
 {
     const std::optional<double> f = number(text);
-    return f && std::isfinite(*f) && *f > 0;
+    return f && plausibleFactor(*f);
 }
+// A text resolution as Qt takes it, in whole dots per inch, within the plausible range.
+bool plausibleDpi(double dpi)
+{
+    dpi = std::round(dpi);
+    return dpi >= DeviceScale::LowestDpi && dpi <= DeviceScale::HighestDpi;
+}
+
+constexpr const char *FactorRule = "a scale factor is a number from 1 to 4";
+constexpr const char *DpiRule = "a text resolution is a number from 48 to 384 dpi";
 
 // QT_SCREEN_SCALE_FACTORS: factors separated by ";", each alone or as "screen=factor". Empty
 // entries (a trailing ";", as desktops write it) name nothing.
@@ -69,14 +81,32 @@ bool eachScreenFactor(std::string_view list, Each each)
     return true;
 }
 
-// Drops the variable, as if unset, when Qt could not use the factors it gives.
-void dropUnusable(const char *programName, const char *variable, bool (*usable)(std::string_view))
+void refuse(const char *programName, const char *variable, const char *value, const char *why)
+{
+    std::fprintf(stderr, "%s: %s=\"%s\" is ignored: %s.\n", programName, variable, value, why);
+    qunsetenv(variable);
+}
+
+// Drops the variable, as if unset, when the factors it gives are not all plausible.
+void dropImplausible(const char *programName, const char *variable, bool (*plausible)(std::string_view))
 {
     const char *value = std::getenv(variable);
-    if (!value || usable(value))
-        return;
-    std::fprintf(stderr, "%s: %s=\"%s\" is ignored: a scale factor is a number above 0.\n", programName, variable, value);
-    qunsetenv(variable);
+    if (value && !plausible(value))
+        refuse(programName, variable, value, FactorRule);
+}
+
+// A resolution variable as Qt reads it (an integer in any base C reads; 0 and none are unset),
+// dropped when outside the plausible range.
+std::optional<double> plausibleDpiVariable(const char *programName, const char *variable)
+{
+    bool ok = false;
+    const int dpi = qEnvironmentVariableIntValue(variable, &ok);
+    if (!ok || dpi == 0)
+        return std::nullopt;
+    if (plausibleDpi(dpi))
+        return dpi;
+    refuse(programName, variable, std::getenv(variable), DpiRule);
+    return std::nullopt;
 }
 
 // The platform that Qt will try first: the -platform argument, QT_QPA_PLATFORM, or Qt's own
@@ -100,9 +130,14 @@ bool qtStartsOnPlatform(std::string_view wanted, int argc, char **argv)
 }
 
 // The desktop's text resolution, Xft.dpi among the X resources of the default screen's root
-// window, where xrdb and the desktops put it. Read more leniently than Qt does (any blanks
-// after the colon), so that no value Qt takes is missed here.
-std::optional<double> xftDpi()
+// window, where xrdb and the desktops put it, with its text as written. Read more leniently
+// than Qt does (any blanks after the colon), so that no value Qt takes is missed here; Qt
+// passes over a value that is not a number above 0, and so does the program.
+struct XftDpi {
+    double dpi = 0;
+    char text[32] = {};
+};
+std::optional<XftDpi> xftDpi()
 {
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display)
@@ -127,56 +162,132 @@ std::optional<double> xftDpi()
     std::string_view resources(static_cast<const char *>(xcb_get_property_value(reply.get())),
                                std::size_t(std::max(0, xcb_get_property_value_length(reply.get()))));
     constexpr std::string_view key = "Xft.dpi:";
-    std::optional<double> dpi;
+    std::optional<XftDpi> found;
     while (!resources.empty()) {
         const std::size_t end = std::min(resources.find('\n'), resources.size());
         const std::string_view line = resources.substr(0, end);
         resources.remove_prefix(std::min(end + 1, resources.size()));
-        if (line.substr(0, key.size()) == key)
-            if (const std::optional<double> value = number(line.substr(key.size())); value && *value > 0)
-                dpi = value; // the last one counts, as in Qt
+        if (line.substr(0, key.size()) != key)
+            continue;
+        const std::string_view text = trimmed(line.substr(key.size()));
+        if (const std::optional<double> value = number(text); value && std::isfinite(*value) && *value > 0) {
+            found = XftDpi{*value, {}}; // the last one counts, as in Qt
+            std::snprintf(found->text, sizeof found->text, "%.*s", int(std::min<std::size_t>(text.size(), 31)), text.data());
+        }
     }
-    return dpi;
+    return found;
+}
+
+// The text resolution that Qt will scale by, refused where implausible: QT_FONT_DPI on every
+// platform, in place of the desktop's; otherwise Xft.dpi on X11 and QT_WAYLAND_FORCE_DPI on
+// Wayland ("physical", the screen's own size, is Qt's to measure); otherwise 96.
+double textResolution(const char *programName, bool x11, bool wayland)
+{
+    if (const std::optional<double> dpi = plausibleDpiVariable(programName, "QT_FONT_DPI"))
+        return *dpi;
+    if (wayland)
+        if (const std::optional<double> dpi = plausibleDpiVariable(programName, "QT_WAYLAND_FORCE_DPI"))
+            return *dpi;
+    if (x11) {
+        if (const std::optional<XftDpi> xft = xftDpi()) {
+            if (plausibleDpi(xft->dpi))
+                return std::round(xft->dpi);
+            // The root window's resources are the desktop's, shared with every program: Qt is
+            // given 96 dpi in their place.
+            std::fprintf(stderr, "%s: Xft.dpi \"%s\" is ignored: %s; the window takes 96.\n", programName, xft->text, DpiRule);
+            qputenv("QT_FONT_DPI", "96");
+        }
+    }
+    return DeviceScale::BaseDpi;
+}
+
+// The rounding policy that the user gave Qt, by the names Qt takes (in any case); none for a
+// value Qt does not take, which it passes over for the program's.
+std::optional<Qt::HighDpiScaleFactorRoundingPolicy> usersRoundingPolicy()
+{
+    using P = Qt::HighDpiScaleFactorRoundingPolicy;
+    const QByteArray value = qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+    for (const auto &[name, policy] : {std::pair{"Round", P::Round}, std::pair{"Ceil", P::Ceil}, std::pair{"Floor", P::Floor},
+                                       std::pair{"RoundPreferFloor", P::RoundPreferFloor},
+                                       std::pair{"PassThrough", P::PassThrough}})
+        if (value.compare(name, Qt::CaseInsensitive) == 0)
+            return policy;
+    return std::nullopt;
+}
+
+// The factor Qt makes of a resolution's by the policy; never below 1.
+double rounded(double factor, Qt::HighDpiScaleFactorRoundingPolicy policy)
+{
+    using P = Qt::HighDpiScaleFactorRoundingPolicy;
+    switch (policy) {
+    case P::Round: factor = std::round(factor); break;
+    case P::Ceil: factor = std::ceil(factor); break;
+    case P::Floor: factor = std::floor(factor); break;
+    case P::RoundPreferFloor: factor = factor - std::floor(factor) <= 0.5 ? std::floor(factor) : std::ceil(factor); break;
+    default: break;
+    }
+    return std::max(factor, 1.0);
 }
 
 } // namespace
 
 void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
 {
-    dropUnusable(programName, "QT_SCALE_FACTOR", usableFactor);
-    dropUnusable(programName, "QT_SCREEN_SCALE_FACTORS",
-                 [](std::string_view list) { return eachScreenFactor(list, usableFactor); });
+    dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
+    dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
+                    [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
+    const double dpi =
+        textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
 
-    // Qt takes a screen factor of 1 for none and scales by the screen's resolution instead:
-    // a factor of 1 that the user gives is kept by turning Qt's own scaling off.
-    bool screenFactorGiven = false;
+    // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
+    std::vector<double> screenFactors;
     if (const char *list = std::getenv("QT_SCREEN_SCALE_FACTORS"))
-        eachScreenFactor(list, [&](std::string_view f) {
-            screenFactorGiven = screenFactorGiven || *number(f) != 1;
+        eachScreenFactor(list, [&](std::string_view text) {
+            if (const double f = *number(text); f != 1)
+                screenFactors.push_back(f);
             return true;
         });
-    bool enlargeForDpi = false;
-    if (!screenFactorGiven && qtStartsOnPlatform("xcb", argc, argv))
-        if (const std::optional<double> dpi = xftDpi(); dpi && *dpi > FormScalingLimitDpi)
-            enlargeForDpi = true;
+    const bool screenFactorGiven = !screenFactors.empty();
 
-    if (screenFactorGiven || enlargeForDpi) {
-        // Qt scales the screen by the factor given, or else by Xft.dpi / 96 unrounded, and its
-        // logical resolution is then 96 dpi.
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
-        if (enlargeForDpi)
-            qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
-    } else {
-        // The factor is 1 (or QT_SCALE_FACTOR alone); the form scales itself for the screen's
-        // text size.
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Up to 120 dpi the form scales itself for the text size and Qt's factor is 1 (rounded
+    // down, 1.25 at 120 dpi gives 1); above, Qt scales by the resolution unrounded, 1.5 at 144
+    // dpi, and by a screen's factor with the form at 96 dpi. No one policy gives both. A
+    // policy of the user's is Qt's to apply, as in every Qt program.
+    const std::optional<Qt::HighDpiScaleFactorRoundingPolicy> usersPolicy = usersRoundingPolicy();
+    const Qt::HighDpiScaleFactorRoundingPolicy policy =
+        usersPolicy ? *usersPolicy
+                    : (!screenFactorGiven && dpi <= FormScalingLimitDpi ? Qt::HighDpiScaleFactorRoundingPolicy::Floor
+                                                                        : Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    if (!usersPolicy)
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(policy);
+
+    // QT_SCALE_FACTOR multiplies the screen's factor, whichever screen the window is on: the
+    // product too stays in the range. Qt's scaling by the resolution is on unless the user
+    // turned it off.
+    const char *scaleFactor = std::getenv("QT_SCALE_FACTOR");
+    if (!scaleFactor)
+        return;
+    bool ok = false;
+    const bool scalesByDpi = !(qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING", &ok) <= 0 && ok);
+    const double byDpi = scalesByDpi ? rounded(dpi / BaseDpi, policy) : 1;
+    const double global = *number(scaleFactor);
+    screenFactors.push_back(byDpi);
+    for (const double screen : screenFactors) {
+        if (plausibleFactor(global * screen))
+            continue;
+        char why[160];
+        std::snprintf(why, sizeof why, "times the screen's factor of %g it makes %g, and %s", screen, global * screen,
+                      FactorRule);
+        refuse(programName, "QT_SCALE_FACTOR", scaleFactor, why);
+        return;
     }
 }
 
 QImage DeviceScale::enlarged(const QImage &picture, double factor)
 {
-    if (picture.isNull() || !(factor > 0) || factor == 1)
+    if (picture.isNull() || !(factor > LowestFactor))
         return picture;
+    factor = std::min(factor, HighestFactor);
     const QSize size(int(std::lround(picture.width() * factor)), int(std::lround(picture.height() * factor)));
     QImage out = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     out.setDevicePixelRatio(factor);

@@ -65,20 +65,109 @@ char s_programName[256] = "program";
 bool s_startingQt = false;
 QtMessageHandler s_previousHandler = nullptr;
 
-// A fatal message from Qt ends the program with 1, and says what it means when it comes
-// while Qt starts: there is no display to connect to.
+// Each platform that Qt tried and could not start, as Qt said it before its fatal message: the
+// cause that message is explained by. Plain arrays, so that nothing is left to destroy when
+// the process ends.
+enum class PlatformFailure { Unreachable, Missing, Unloadable };
+struct FailedPlatform {
+    PlatformFailure failure;
+    char name[64];
+    char detail[128]; // the reason of the connection that failed
+};
+FailedPlatform s_failedPlatforms[8];
+int s_failedPlatformCount = 0;
+bool s_connectionFailed = false;
+char s_connectionDetail[128] = "";
+
+void copyText(char (&to)[128], QStringView text) { std::snprintf(to, sizeof to, "%s", text.toLocal8Bit().constData()); }
+
+// What Qt 6 says while it starts a platform: the connection of the X11 or Wayland plugin that
+// failed ("could not connect to display :4", "Failed to create wl_display (No such file or
+// directory)"), then the plugin that could not be found or could not be loaded (the message
+// for a plugin whose start failed is the same as for one that could not be loaded).
+void noteStartMessage(const QString &message)
+{
+    static constexpr QLatin1StringView x11Connection("could not connect to display");
+    static constexpr QLatin1StringView waylandConnection("Failed to create wl_display (");
+    static constexpr QLatin1StringView missing("Could not find the Qt platform plugin \"");
+    static constexpr QLatin1StringView unloadable("Could not load the Qt platform plugin \"");
+    if (message.startsWith(x11Connection)) {
+        s_connectionFailed = true;
+        copyText(s_connectionDetail, QStringView(message).mid(x11Connection.size()).trimmed());
+        return;
+    }
+    if (message.startsWith(waylandConnection)) {
+        s_connectionFailed = true;
+        QStringView reason = QStringView(message).mid(waylandConnection.size());
+        copyText(s_connectionDetail, reason.endsWith(u')') ? reason.chopped(1) : reason);
+        return;
+    }
+    const bool notFound = message.startsWith(missing);
+    if (!notFound && !message.startsWith(unloadable))
+        return;
+    if (s_failedPlatformCount == int(std::size(s_failedPlatforms)))
+        return;
+    const QStringView rest = QStringView(message).mid(notFound ? missing.size() : unloadable.size());
+    FailedPlatform &failed = s_failedPlatforms[s_failedPlatformCount++];
+    failed.failure = notFound             ? PlatformFailure::Missing
+                     : s_connectionFailed ? PlatformFailure::Unreachable
+                                          : PlatformFailure::Unloadable;
+    const QByteArray name = rest.left(std::max<qsizetype>(0, rest.indexOf(u'"'))).toLocal8Bit();
+    std::snprintf(failed.name, sizeof failed.name, "%s", name.constData());
+    std::memcpy(failed.detail, s_connectionDetail, sizeof failed.detail);
+    s_connectionFailed = false;
+    s_connectionDetail[0] = '\0';
+}
+
+// One line for each platform that Qt could not start, with its cause.
+void explainFailedStart()
+{
+    for (int i = 0; i < s_failedPlatformCount; ++i) {
+        const FailedPlatform &failed = s_failedPlatforms[i];
+        const bool x11 = std::strncmp(failed.name, "xcb", 3) == 0;
+        const bool wayland = std::strncmp(failed.name, "wayland", 7) == 0;
+        if (failed.failure == PlatformFailure::Unreachable && x11) {
+            if (failed.detail[0])
+                std::fprintf(stderr, "%s: cannot open the display \"%s\": no X server there accepts the program's connection.\n",
+                             s_programName, failed.detail);
+            else
+                std::fprintf(stderr,
+                             "%s: cannot open the display (DISPLAY is not set): there is no window system to show the window on.\n",
+                             s_programName);
+        } else if (failed.failure == PlatformFailure::Unreachable && wayland) {
+            const char *display = std::getenv("WAYLAND_DISPLAY");
+            if (display && *display)
+                std::fprintf(stderr, "%s: cannot reach the Wayland compositor \"%s\": %s.\n", s_programName, display, failed.detail);
+            else
+                std::fprintf(stderr,
+                             "%s: cannot reach a Wayland compositor (WAYLAND_DISPLAY is not set, \"wayland-0\" was tried): %s.\n",
+                             s_programName, failed.detail);
+        } else if (failed.failure == PlatformFailure::Missing) {
+            std::fprintf(stderr,
+                         "%s: there is no platform \"%s\": Qt has no plugin of that name (-platform or QT_QPA_PLATFORM names it).\n",
+                         s_programName, failed.name);
+        } else {
+            std::fprintf(stderr,
+                         "%s: the platform plugin \"%s\" is there but cannot be loaded or started (QT_DEBUG_PLUGINS=1 shows why).\n",
+                         s_programName, failed.name);
+        }
+    }
+}
+
+// A fatal message from Qt ends the program with 1. One that comes while Qt starts is preceded
+// by the cause of each platform that Qt could not start, where it said one; otherwise Qt's own
+// message stands alone.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
+        if (s_startingQt)
+            noteStartMessage(message);
         if (s_previousHandler)
             s_previousHandler(type, context, message);
         return;
     }
-    if (s_startingQt) {
-        const char *display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "%s: cannot open the display%s%s%s: there is no window system to show the window on.\n",
-                     s_programName, display ? " \"" : "", display ? display : "", display ? "\"" : " (DISPLAY is not set)");
-    }
+    if (s_startingQt)
+        explainFailedStart();
     std::fprintf(stderr, "%s: %s\n", s_programName, qUtf8Printable(message));
     std::fflush(stderr);
     _exit(1);

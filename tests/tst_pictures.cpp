@@ -76,6 +76,8 @@ private slots:
     void picturesSetAtRunTime();
     void enlargedForTheDeviceFactor_data();
     void enlargedForTheDeviceFactor();
+    void enlargedWithinThePlausibleRange_data();
+    void enlargedWithinThePlausibleRange();
     void treeDrawsPictures_data();
     void treeDrawsPictures();
     void pictureIndices_data();
@@ -179,6 +181,7 @@ void tst_Pictures::enlargedForTheDeviceFactor_data()
     QTest::newRow("1.5") << 1.5;
     QTest::newRow("2") << 2.0;
     QTest::newRow("3") << 3.0;
+    QTest::newRow("4: the highest") << DeviceScale::HighestFactor;
 }
 
 // Each pixel of a picture becomes a block of whole pixels in its own colour and mask: at a
@@ -233,6 +236,40 @@ void tst_Pictures::enlargedForTheDeviceFactor()
             for (const QList<int> &spans : {columns, rows})
                 for (int span : spans)
                     QVERIFY2(span == int(std::floor(factor)) || span == int(std::ceil(factor)), qPrintable(QString::number(span)));
+    }
+}
+
+void tst_Pictures::enlargedWithinThePlausibleRange_data()
+{
+    QTest::addColumn<double>("factor");
+    // The factor the picture is enlarged by; 1 leaves it as drawn.
+    QTest::addColumn<double>("used");
+    QTest::newRow("0.99") << 0.99 << 1.0;
+    QTest::newRow("0.5") << 0.5 << 1.0;
+    QTest::newRow("0.01") << 0.01 << 1.0;
+    QTest::newRow("4.01") << 4.01 << 4.0;
+    QTest::newRow("1000") << 1000.0 << 4.0;
+    QTest::newRow("1e308") << 1e308 << 4.0;
+    QTest::newRow("infinity") << qInf() << 4.0;
+    QTest::newRow("0") << 0.0 << 1.0;
+    QTest::newRow("-2") << -2.0 << 1.0;
+    QTest::newRow("not a number") << qQNaN() << 1.0;
+}
+
+// Whatever factor Qt ends up with, a picture is enlarged within the range, so that its memory
+// stays bounded: as at the highest factor above it, and left as drawn below it or for a
+// factor that is not a number.
+void tst_Pictures::enlargedWithinThePlausibleRange()
+{
+    QFETCH(double, factor);
+    QFETCH(double, used);
+    for (const QString &name : {QStringLiteral("mainicon"), pictureNames.first()}) {
+        const QImage picture = pictureFile(name);
+        QVERIFY(!picture.isNull());
+        const QImage large = DeviceScale::enlarged(picture, factor);
+        QCOMPARE(large.size(), (QSizeF(picture.size()) * used).toSize());
+        QCOMPARE(large.devicePixelRatio(), used);
+        QCOMPARE(large, DeviceScale::enlarged(picture, used));
     }
 }
 

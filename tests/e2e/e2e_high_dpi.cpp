@@ -1,14 +1,17 @@
 // The real program on high-resolution X desktops: the desktop's text resolution (Xft.dpi in
 // the root window's RESOURCE_MANAGER, as xrdb, GNOME and KDE set it) and Qt's scale
-// variables give one device factor for the whole window. Seen from outside, in device
-// pixels: the window's place and outer size, every control's rectangle, the scroll bars, the
-// warning for a factor Qt cannot use, and the window's look at 200 % against 100 %.
+// variables give one device factor for the whole window, within a plausible range. Seen from
+// outside, in device pixels: the window's place and outer size, every control's rectangle, the
+// scroll bars, the icon's sizes, the warning for a setting that is refused, the memory the
+// program takes, and the window's look at 200 % against 100 %.
 #include "accessibility_reader.h"
 #include "program_on_x.h"
 #include "session_bus.h"
 #include "x_server.h"
 
 #include <QTest>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,14 @@ const QSize kScreen(2560, 1600);
 const QRect kDesigned(192, 118, 554, 439);
 // The tabs, in the window's own units within its client area.
 const QPoint kPersonTab(35, 18);
+// PageControl1 as designed, in the window's own units within its client area.
+const QRect kPageControl(8, 8, 529, 361);
+// Far above what the program takes at any factor, in either build: a start at absurd settings
+// that runs away fails its test instead of filling the machine's memory.
+constexpr qint64 kMemoryLimit = qint64(1) << 30;
+// A start opens its window this soon, at any setting (it takes some 0.2 s, in the sanitizers'
+// build too).
+constexpr qint64 kPromptStartMs = 5000;
 
 // A variable of the program's environment, "NAME=value".
 using Variables = QStringList;
@@ -29,8 +40,8 @@ using Variables = QStringList;
 using Session = ProgramOnX;
 
 // Starts Xvfb with the desktop's text resolution (none for 0) and the program on it, and
-// waits for its window.
-bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindows)
+// waits for its window; `windowMs`, if given, is how long the program took to show it.
+bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindows, qint64 *windowMs = nullptr)
 {
     if (!s.x.start(XServer::WindowManager::None, kScreen)) {
         qWarning("%s", qPrintable(s.x.error()));
@@ -40,11 +51,16 @@ bool start(Session &s, int xftDpi, const Variables &variables, bool nativeWindow
         s.x.setText(s.x.root(), "RESOURCE_MANAGER", QByteArray("Xft.dpi:\t") + QByteArray::number(xftDpi) + "\n");
     for (const QString &variable : variables)
         s.program.setEnvironment(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    s.program.setMemoryLimit(kMemoryLimit);
     // Every widget its own X window, so that its rectangle can be read in device pixels.
     if (nativeWindows)
         s.program.setEnvironment(QStringLiteral("QT_USE_NATIVE_WINDOWS"), QStringLiteral("1"));
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     s.window = startProgramWindow(s.x, XServer::WindowManager::None, s.program, &error);
+    if (windowMs)
+        *windowMs = clock.elapsed();
     if (!s.window)
         qWarning("%s", qPrintable(error));
     return s.window != 0;
@@ -164,6 +180,23 @@ double halvedDifference(const QImage &large, const QImage &small)
     return sum / (3.0 * small.width() * small.height());
 }
 
+// The sizes of the icons that the window gives the window manager (_NET_WM_ICON: width,
+// height and the pixels of each in turn).
+QList<QSize> iconSizes(Session &s)
+{
+    const QList<quint32> data = s.x.values(s.window, "_NET_WM_ICON");
+    QList<QSize> sizes;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2 + qsizetype(data[i]) * data[i + 1])
+        sizes << QSize(int(data[i]), int(data[i + 1]));
+    return sizes;
+}
+
+// The program's lines on standard error that say a setting is ignored.
+QStringList ignoredSettings(Session &s)
+{
+    return s.program.standardError().split(QLatin1Char('\n')).filter(QStringLiteral("is ignored"));
+}
+
 } // namespace
 
 class e2e_HighDpi : public QObject {
@@ -174,11 +207,15 @@ private slots:
     void oneFactorForTheWholeWindow();
     void twiceAsLargeLooksTheSame();
     void screenReaderExtentsInTheWindowsUnits();
+    void factorWithinThePlausibleRange_data();
+    void factorWithinThePlausibleRange();
 
 private:
     // The viewable windows' rectangles at 96 dpi, on the enterprise page at start and on the
     // person page.
     QList<QRect> m_enterprise96, m_person96;
+    // The peak resident size of a plain start at 96 dpi, its window shown.
+    qint64 m_peak96 = 0;
 };
 
 void e2e_HighDpi::initTestCase()
@@ -186,6 +223,8 @@ void e2e_HighDpi::initTestCase()
     Session s;
     QVERIFY(start(s, 96, {}, true));
     QVERIFY(s.x.ping(s.window));
+    m_peak96 = s.program.peakResidentBytes();
+    QVERIFY(m_peak96 > 0);
     m_enterprise96 = viewableRectangles(s);
     QVERIFY(clickPersonTab(s, 1));
     // Once the page has made and mapped its widgets: two readings in a row alike.
@@ -230,6 +269,16 @@ void e2e_HighDpi::oneFactorForTheWholeWindow_data()
     // Ignored, it leaves the factor of Xft.dpi.
     QTest::newRow("QT_SCREEN_SCALE_FACTORS=2;0 at 192 dpi is ignored")
         << 192 << Variables{"QT_SCREEN_SCALE_FACTORS=2;0"} << 2.0 << QStringLiteral("QT_SCREEN_SCALE_FACTORS");
+    // The user's own rounding of the resolution's factor is Qt's to apply, as in every Qt
+    // program (more in factorWithinThePlausibleRange).
+    QTest::newRow("QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough at 120 dpi")
+        << 120 << Variables{"QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough"} << 1.25 << QString();
+    // Qt's scaling by the resolution turned on or off by the user: on is Qt's default, and
+    // the program's rule stays; off leaves the screen's factor that KDE sets.
+    QTest::newRow("QT_ENABLE_HIGHDPI_SCALING=1 at 120 dpi: the form scales itself")
+        << 120 << Variables{"QT_ENABLE_HIGHDPI_SCALING=1"} << 0.0 << QString();
+    QTest::newRow("QT_ENABLE_HIGHDPI_SCALING=0, KDE at 200 %")
+        << 192 << Variables{"QT_ENABLE_HIGHDPI_SCALING=0", "QT_SCREEN_SCALE_FACTORS=2"} << 2.0 << QString();
 }
 
 // The window's place and outer size, and every viewable control's rectangle on both pages,
@@ -336,6 +385,115 @@ void e2e_HighDpi::screenReaderExtentsInTheWindowsUnits()
     }
     QVERIFY2(!extents[0].contains(QRect()), qPrintable(describe(extents[0])));
     QCOMPARE(extents[1], extents[0]);
+}
+
+void e2e_HighDpi::factorWithinThePlausibleRange_data()
+{
+    QTest::addColumn<int>("xftDpi");
+    QTest::addColumn<Variables>("variables");
+    QTest::addColumn<double>("factor");
+    // PageControl1's rectangle in device pixels: the designed one times the factor, or where
+    // the form scales itself for the text resolution.
+    QTest::addColumn<QRect>("pageControl");
+    // The setting that the program says it ignores, if any.
+    QTest::addColumn<QString>("ignored");
+    const auto row = [](const char *name, int xftDpi, const Variables &variables, double factor, const QString &ignored = {}) {
+        QTest::newRow(name) << xftDpi << variables << factor << scaled(kPageControl, factor) << ignored;
+    };
+    const QString scaleFactor = QStringLiteral("QT_SCALE_FACTOR");
+    const QString screenFactors = QStringLiteral("QT_SCREEN_SCALE_FACTORS");
+
+    // Settings that are mistakes: each is refused, and the window opens at 96 dpi.
+    row("Xft.dpi 100000", 100000, {}, 1, QStringLiteral("Xft.dpi"));
+    row("QT_SCALE_FACTOR=1000", 96, {"QT_SCALE_FACTOR=1000"}, 1, scaleFactor);
+    row("QT_SCREEN_SCALE_FACTORS=300", 96, {"QT_SCREEN_SCALE_FACTORS=300"}, 1, screenFactors);
+    row("QT_SCALE_FACTOR=1e308", 96, {"QT_SCALE_FACTOR=1e308"}, 1, scaleFactor);
+    row("QT_SCALE_FACTOR=0.01", 96, {"QT_SCALE_FACTOR=0.01"}, 1, scaleFactor);
+    row("QT_FONT_DPI=100000", 96, {"QT_FONT_DPI=100000"}, 1, QStringLiteral("QT_FONT_DPI"));
+    // With Qt's scaling by the resolution turned off, the form would scale itself by it.
+    row("Xft.dpi 100000, QT_ENABLE_HIGHDPI_SCALING=0", 100000, {"QT_ENABLE_HIGHDPI_SCALING=0"}, 1, QStringLiteral("Xft.dpi"));
+
+    // The range's ends, just inside and just outside: 1 to 4, 48 to 384 dpi.
+    row("Xft.dpi 384: the highest", 384, {}, 4);
+    row("Xft.dpi 385", 385, {}, 1, QStringLiteral("Xft.dpi"));
+    row("Xft.dpi 47", 47, {}, 1, QStringLiteral("Xft.dpi"));
+    row("QT_FONT_DPI=384: the highest", 96, {"QT_FONT_DPI=384"}, 4);
+    row("QT_SCALE_FACTOR=4: the highest", 96, {"QT_SCALE_FACTOR=4"}, 4);
+    row("QT_SCALE_FACTOR=4.01", 96, {"QT_SCALE_FACTOR=4.01"}, 1, scaleFactor);
+    row("QT_SCALE_FACTOR=1: the lowest", 96, {"QT_SCALE_FACTOR=1"}, 1);
+    row("QT_SCALE_FACTOR=0.99", 96, {"QT_SCALE_FACTOR=0.99"}, 1, scaleFactor);
+    row("QT_SCREEN_SCALE_FACTORS=4: the highest", 96, {"QT_SCREEN_SCALE_FACTORS=4"}, 4);
+    row("QT_SCREEN_SCALE_FACTORS=4.01", 96, {"QT_SCREEN_SCALE_FACTORS=4.01"}, 1, screenFactors);
+    row("QT_SCREEN_SCALE_FACTORS=1: the lowest", 96, {"QT_SCREEN_SCALE_FACTORS=1"}, 1);
+    row("QT_SCREEN_SCALE_FACTORS=0.99", 96, {"QT_SCREEN_SCALE_FACTORS=0.99"}, 1, screenFactors);
+    // Below the range alone, QT_SCALE_FACTOR is refused whatever the screen's factor.
+    row("QT_SCALE_FACTOR=0.5 at 192 dpi", 192, {"QT_SCALE_FACTOR=0.5"}, 2, scaleFactor);
+    // QT_SCALE_FACTOR times the screen's factor: refused beyond the range, leaving the screen's.
+    row("QT_SCALE_FACTOR=2 at 192 dpi: the highest", 192, {"QT_SCALE_FACTOR=2"}, 4);
+    row("QT_SCALE_FACTOR=2.01 at 192 dpi", 192, {"QT_SCALE_FACTOR=2.01"}, 2, scaleFactor);
+
+    // A rounding policy of the user's that rounds 1.5 up: Qt takes its factor, and the form
+    // stays at 96 dpi inside, where Qt's own resolution is left at 72 dpi (its style's
+    // spacing, the tabs' among it, follows that).
+    row("QT_SCALE_FACTOR_ROUNDING_POLICY=Round at 144 dpi", 144, {"QT_SCALE_FACTOR_ROUNDING_POLICY=Round"}, 2);
+
+    // The form scales itself for the text resolution and keeps its outer size: at 48 dpi the
+    // pinned font's text is 7 pixels high instead of 13, at 192 dpi 25.
+    QTest::newRow("Xft.dpi 48: the lowest, the form scales itself")
+        << 48 << Variables() << 1.0 << QRect(4, 4, 285, 194) << QString();
+    QTest::newRow("QT_ENABLE_HIGHDPI_SCALING=0 at 192 dpi: the form scales itself")
+        << 192 << Variables{"QT_ENABLE_HIGHDPI_SCALING=0"} << 1.0 << QRect(15, 15, 1018, 695) << QString();
+}
+
+// The window opens promptly at its factor's size where the factor is plausible, and at the
+// 96-dpi size where a setting is refused, with one line naming that setting. The icon is
+// enlarged to the factor, no further; the program's peak resident size stays within 1.5 times
+// that of a plain 96-dpi start.
+void e2e_HighDpi::factorWithinThePlausibleRange()
+{
+    QFETCH(int, xftDpi);
+    QFETCH(Variables, variables);
+    QFETCH(double, factor);
+    QFETCH(QRect, pageControl);
+    QFETCH(QString, ignored);
+
+    Session s;
+    qint64 startMs = 0;
+    QVERIFY(start(s, xftDpi, variables, true, &startMs));
+    QVERIFY2(startMs < kPromptStartMs, qPrintable(QStringLiteral("the window took %1 ms").arg(startMs)));
+    QVERIFY(s.x.ping(s.window));
+
+    const QRect outer = s.x.outerGeometry(s.window);
+    const QRect expectedOuter = scaled(kDesigned, factor);
+    QVERIFY2(within1(outer, expectedOuter),
+             qPrintable(QStringLiteral("window at %1, expected %2").arg(describe({outer}), describe({expectedOuter}))));
+    const QList<QRect> rects = viewableRectangles(s);
+    QVERIFY2(std::any_of(rects.begin(), rects.end(), [&](const QRect &r) { return within1(r, pageControl); }),
+             qPrintable(QStringLiteral("no %1 among %2").arg(describe({pageControl}), describe(rects))));
+
+    // Qt hands the window manager each of the icon's sizes at the device factor, from the
+    // largest picture it has: the largest is the 32 x 32 icon at the factor, never more.
+    const QList<QSize> icons = iconSizes(s);
+    QVERIFY(!icons.isEmpty());
+    const QSize largestIcon =
+        *std::max_element(icons.begin(), icons.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    const int iconSide = int(std::lround(32 * factor));
+    QCOMPARE(largestIcon, QSize(iconSide, iconSide));
+
+    const qint64 peak = s.program.peakResidentBytes();
+    QVERIFY2(peak > 0 && peak <= m_peak96 * 3 / 2,
+             qPrintable(QStringLiteral("peak resident %1 KiB, a plain start %2 KiB").arg(peak >> 10).arg(m_peak96 >> 10)));
+    qInfo("window after %lld ms, peak resident %lld KiB (%.2f x a plain start)", startMs, peak >> 10, double(peak) / m_peak96);
+
+    const QString failure = s.close();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList warnings = ignoredSettings(s);
+    if (ignored.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QStringLiteral("Project1: ") + ignored), qPrintable(warnings.first()));
+    }
 }
 
 QTEST_GUILESS_MAIN(e2e_HighDpi)

@@ -319,11 +319,15 @@ void e2e_Wayland::textSizeAtTheCompositorsScale_data()
     QTest::addColumn<int>("scale");
     QTest::addColumn<QString>("forcedDpi");
     QTest::addColumn<QSize>("treeSize");
-    QTest::newRow("scale 1") << 1 << QString() << QSize(209, 233);
-    QTest::newRow("scale 2") << 2 << QString() << QSize(209, 233);
+    // Whether the program says it ignores the resolution.
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("scale 1") << 1 << QString() << QSize(209, 233) << false;
+    QTest::newRow("scale 2") << 2 << QString() << QSize(209, 233) << false;
     // 120 dpi: the pinned font's text is 16 pixels high instead of 13; the tree's edges
     // (16, 48)-(225, 281) are multiplied by 16/13 and rounded.
-    QTest::newRow("scale 1, QT_WAYLAND_FORCE_DPI=120") << 1 << QStringLiteral("120") << QSize(257, 287);
+    QTest::newRow("scale 1, QT_WAYLAND_FORCE_DPI=120") << 1 << QStringLiteral("120") << QSize(257, 287) << false;
+    // Outside the plausible resolutions, 48 to 384 dpi: refused, the window at 96 dpi.
+    QTest::newRow("scale 1, QT_WAYLAND_FORCE_DPI=100000 is ignored") << 1 << QStringLiteral("100000") << QSize(209, 233) << true;
 }
 
 void e2e_Wayland::textSizeAtTheCompositorsScale()
@@ -331,6 +335,7 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
     QFETCH(int, scale);
     QFETCH(QString, forcedDpi);
     QFETCH(QSize, treeSize);
+    QFETCH(bool, refused);
     SessionBus buses;
     QVERIFY2(buses.start(), qPrintable(buses.error()));
     AccessibilityReader reader;
@@ -341,6 +346,9 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
     program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
     if (!forcedDpi.isEmpty())
         program.setEnvironment(QStringLiteral("QT_WAYLAND_FORCE_DPI"), forcedDpi);
+    // Far above what the program takes: a start that runs away at an absurd resolution fails
+    // the test instead of filling the machine's memory.
+    program.setMemoryLimit(qint64(1) << 30);
     QVERIFY(startIn(weston, program));
 
     CompositorWindow window;
@@ -362,6 +370,10 @@ void e2e_Wayland::textSizeAtTheCompositorsScale()
 
     const QString failure = closeAndCheck(weston, program);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList warnings = program.standardError().split(QLatin1Char('\n')).filter(QStringLiteral("is ignored"));
+    const QString refusal =
+        QStringLiteral("Project1: QT_WAYLAND_FORCE_DPI=\"%1\" is ignored: a text resolution is a number from 48 to 384 dpi.");
+    QCOMPARE(warnings, refused ? QStringList{refusal.arg(forcedDpi)} : QStringList());
 }
 
 // Started and closed again and again: the program ends by itself with 0 each time, and

@@ -7,14 +7,44 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QFile>
+
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's resident size now, from /proc (its second field, in pages), or -1.
+qint64 residentBytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (pid <= 0 || !statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
 
 ProgramProcess::ProgramProcess()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     endWithTheTest(m_process);
+    m_memoryWatch.setInterval(10);
+    QObject::connect(&m_memoryWatch, &QTimer::timeout, [this] {
+        if (!running()) {
+            m_memoryWatch.stop();
+            return;
+        }
+        if (const qint64 resident = residentBytes(processId()); resident > m_memoryLimit) {
+            m_endedAtBytes = resident;
+            m_process.kill();
+            m_memoryWatch.stop();
+        }
+    });
 }
 
 ProgramProcess::~ProgramProcess()
@@ -47,8 +77,31 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + m_runtimeDir.filePath(QStringLiteral("no-session-bus")));
     m_process.setProcessEnvironment(env);
+    if (m_memoryLimit > 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t addressSpace = rlim_t(m_memoryLimit) * 4;
+        m_process.setChildProcessModifier([addressSpace] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const rlimit limit{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+#endif
+        m_endedAtBytes = 0;
+        m_memoryWatch.start();
+    }
     m_process.start(executable, arguments);
     return m_process.waitForStarted(kWindowTimeoutMs);
+}
+
+qint64 ProgramProcess::peakResidentBytes() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId()));
+    if (!running() || !status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
 }
 
 bool ProgramProcess::waitForExit(int timeoutMs)
@@ -77,7 +130,10 @@ QString ProgramProcess::standardError()
 QString ProgramProcess::status()
 {
     QString state;
-    if (running())
+    if (m_endedAtBytes)
+        state = QStringLiteral("the program was ended at %1 MiB resident, over its limit of %2 MiB")
+                    .arg(m_endedAtBytes >> 20).arg(m_memoryLimit >> 20);
+    else if (running())
         state = QStringLiteral("the program is running");
     else if (exitStatus() != QProcess::NormalExit)
         state = QStringLiteral("the program was killed by a signal");
@@ -91,7 +147,7 @@ QString ProgramProcess::unexpectedEnd(int code)
     if (running())
         return QStringLiteral("the program is still running; standard error:\n") + standardError();
     if (exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("the program was killed by a signal; standard error:\n") + standardError();
+        return status();
     if (exitCode() != code)
         return QStringLiteral("exit code %1 instead of %2; standard error:\n%3").arg(exitCode()).arg(code).arg(standardError());
     const QString report = sanitizerReport();
@@ -128,3 +184,4 @@ void endWithTheTest(QProcess &process)
 
 QString programPath() { return QStringLiteral(E2E_PROGRAM); }
 QString programWithoutDescriptionPath() { return QStringLiteral(E2E_PROGRAM_NODESCRIPTION); }
+QString unloadablePlatformFolder() { return QStringLiteral(E2E_UNLOADABLE_PLATFORM_DIR); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 class ProgramProcess {
 public:
@@ -23,6 +24,14 @@ public:
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // A variable of the test's environment that the program is not to have.
     void unsetEnvironment(const QString &name) { m_unset << name; }
+    // Bounds the program's memory from the next start(), so that a test that starts it at
+    // absurd settings fails instead of the machine: a resident size beyond `bytes` ends it
+    // (looked at every 10 ms while the test handles events), and outside the sanitizers'
+    // builds, whose shadow memory needs a huge address space, the kernel also bounds its
+    // address space at four times that.
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    // The program's peak resident size so far (VmHWM), or -1 when it does not run.
+    qint64 peakResidentBytes() const;
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
@@ -53,6 +62,10 @@ private:
     QStringList m_unset;
     QTemporaryDir m_runtimeDir;
     QByteArray m_stderr;
+    qint64 m_memoryLimit = 0;
+    QTimer m_memoryWatch;
+    // The resident size at which the limit ended the program, or 0.
+    qint64 m_endedAtBytes = 0;
 };
 
 // Makes `process` end when the test does, however the test ends (a crash, a sanitizer
@@ -64,3 +77,5 @@ void stopProcess(QProcess &process);
 // The executables under test, as built.
 QString programPath();
 QString programWithoutDescriptionPath();
+// The folder of a platform plugin, "unloadable", that Qt finds and cannot load.
+QString unloadablePlatformFolder();
