@@ -21,10 +21,11 @@ packages_of() {
     # the session bus, the accessibility bus and the client that reads the window as a
     # screen reader does, with xdotool to type into it; setxkbmap for the keyboard layouts of
     # the shortcut test; the Wayland sessions: weston, XWayland and libweston for the tests'
-    # compositor module; Orca, the screen reader whose speech the test of what it says reads.
+    # compositor module; Orca, the screen reader whose speech the test of what it says reads;
+    # libSM and libICE for the tests' own session manager.
     test) packages=(xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils
                     dbus at-spi2-core python3-pyatspi xdotool x11-xkb-utils weston xwayland libweston-10-dev
-                    orca) ;;
+                    orca libsm-dev libice-dev) ;;
     # The fuzz target of the description reader (fuzz/run.sh): clang with libFuzzer.
     fuzz) packages=(clang libclang-rt-14-dev) ;;
     # The start-up benchmark (bench/run.sh): its own Xvfb and session bus (and the

@@ -8,13 +8,18 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 
 ProgramProcess::ProgramProcess()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    endWithTheTest(m_process);
+    m_process.setChildProcessModifier([this] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto &[signal, disposition] : m_signalsAtStart)
+            std::signal(signal, disposition);
+    });
 }
 
 ProgramProcess::~ProgramProcess()
@@ -28,8 +33,10 @@ ProgramProcess::~ProgramProcess()
 bool ProgramProcess::start(const QString &executable, const QStringList &arguments, const QString &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nor the session manager of the desktop the tests run in: a program would register
+    // with it, and end when it ends. A test with a manager of its own gives it.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XAUTHORITY",
-                             "RESOURCE_NAME", "DESKTOP_STARTUP_ID"})
+                             "RESOURCE_NAME", "DESKTOP_STARTUP_ID", "SESSION_MANAGER"})
         env.remove(QString::fromLatin1(name));
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
@@ -80,7 +87,7 @@ QString ProgramProcess::status()
     if (running())
         state = QStringLiteral("the program is running");
     else if (exitStatus() != QProcess::NormalExit)
-        state = QStringLiteral("the program was killed by a signal");
+        state = QStringLiteral("the program was killed by ") + signalName();
     else
         state = QStringLiteral("the program ended with exit code %1").arg(exitCode());
     return state + QStringLiteral("; standard error:\n") + standardError();
@@ -91,13 +98,24 @@ QString ProgramProcess::unexpectedEnd(int code)
     if (running())
         return QStringLiteral("the program is still running; standard error:\n") + standardError();
     if (exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("the program was killed by a signal; standard error:\n") + standardError();
+        return QStringLiteral("the program was killed by %1; standard error:\n").arg(signalName()) + standardError();
     if (exitCode() != code)
         return QStringLiteral("exit code %1 instead of %2; standard error:\n%3").arg(exitCode()).arg(code).arg(standardError());
     const QString report = sanitizerReport();
     if (!report.isEmpty())
         return QStringLiteral("a sanitizer reported:\n") + report;
     return {};
+}
+
+QString ProgramProcess::signalName() const
+{
+    // A program killed by a signal has that signal for its exit code; a shell shows 128 + it.
+    const int signal = exitCode();
+    const char *abbreviation = sigabbrev_np(signal);
+    return QStringLiteral("signal %1 (SIG%2, a shell's %3)")
+        .arg(signal)
+        .arg(QString::fromLatin1(abbreviation ? abbreviation : "?"))
+        .arg(128 + signal);
 }
 
 QString ProgramProcess::sanitizerReport()

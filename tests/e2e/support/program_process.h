@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 class ProgramProcess {
 public:
     ProgramProcess();
@@ -23,6 +26,10 @@ public:
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // A variable of the test's environment that the program is not to have.
     void unsetEnvironment(const QString &name) { m_unset << name; }
+    // What `signal` does when the program starts: SIG_IGN as nohup starts a program with
+    // SIGHUP, SIG_DFL as a terminal's shell starts one with SIGINT (a shell's background
+    // job has it ignored). Otherwise the test's own.
+    void setSignalAtStart(int signal, void (*disposition)(int)) { m_signalsAtStart.push_back({signal, disposition}); }
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
@@ -34,6 +41,8 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     // NormalExit: the program ended by itself, not by a signal (abort, crash).
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    // The signal that killed the program, by number and name ("signal 15 (SIGTERM, ...)").
+    QString signalName() const;
 
     // Everything the program wrote to standard error so far.
     QString standardError();
@@ -51,6 +60,7 @@ private:
     QProcess m_process;
     QProcessEnvironment m_environment;
     QStringList m_unset;
+    std::vector<std::pair<int, void (*)(int)>> m_signalsAtStart;
     QTemporaryDir m_runtimeDir;
     QByteArray m_stderr;
 };
