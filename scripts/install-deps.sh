@@ -13,9 +13,10 @@ packages_of() {
     # headers), what is embedded at build time (the font and Qt's Russian texts) and the tools
     # that cut the font down; Qt's platform headers and the Wayland client library, for the
     # end of a Wayland session, and Qt's Wayland platform, which the program takes in one; the
-    # X client library, which reads the X desktop's text resolution before Qt starts.
+    # X client library, which reads the X desktop's text resolution before Qt starts; the ICE
+    # library, whose report of a lost session manager the program takes over.
     build) packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core python3-fonttools
-                     qt6-translations-l10n qt6-base-private-dev libwayland-dev qt6-wayland libxcb1-dev) ;;
+                     qt6-translations-l10n qt6-base-private-dev libwayland-dev qt6-wayland libxcb1-dev libice-dev) ;;
     # The test suite: Xvfb and a window manager for the end-to-end tests and the X client
     # libraries they are written with; the validators and X tools of the installation check;
     # the session bus, the accessibility bus and the client that reads the window as a

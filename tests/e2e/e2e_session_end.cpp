@@ -217,7 +217,7 @@ void e2e_SessionEnd::sessionManager()
         QVERIFY2(manager.waitForLine(QStringLiteral("close-connection"), kExitTimeoutMs), qPrintable(manager.transcript()));
         QVERIFY(manager.running());
     } else {
-        QVERIFY2(manager.process().waitForFinished(kExitTimeoutMs), qPrintable(manager.transcript()));
+        QVERIFY2(manager.waitForExit(kExitTimeoutMs), qPrintable(manager.transcript()));
     }
 }
 

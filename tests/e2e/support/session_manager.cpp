@@ -73,3 +73,13 @@ QString SessionManager::transcript()
         text += QStringLiteral("\n(it ended with %1)").arg(m_process.exitCode());
     return text + QStringLiteral("\nits standard error:\n") + QString::fromLocal8Bit(m_process.readAllStandardError());
 }
+
+bool SessionManager::waitForExit(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (running() && !deadline.hasExpired()) {
+        m_process.waitForFinished(20);
+        QCoreApplication::processEvents();
+    }
+    return !running() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}

@@ -33,7 +33,9 @@ public:
     // Everything the manager said so far, and its standard error.
     QString transcript();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
-    QProcess &process() { return m_process; }
+    // Waits for the manager to end by itself: false on time-out, or if it ended otherwise than
+    // with exit code 0.
+    bool waitForExit(int timeoutMs);
 
 private:
     void readLines();
