@@ -4,6 +4,7 @@
 // down, and the exit code is 0, never a signal. SIGINT is left to kill it, as a shell expects.
 #include "program_on_x.h"
 #include "session_manager.h"
+#include "weston_session.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -75,6 +76,7 @@ private slots:
     void unixSignals();
     void sessionManager_data();
     void sessionManager();
+    void waylandSession();
 };
 
 void e2e_SessionEnd::unixSignals_data()
@@ -218,6 +220,31 @@ void e2e_SessionEnd::sessionManager()
         QVERIFY(manager.running());
     } else {
         QVERIFY2(manager.waitForExit(kExitTimeoutMs), qPrintable(manager.transcript()));
+    }
+}
+
+// The same ends in a Wayland session, where the form's windows go with the compositor's
+// connection at the tear-down; started and ended several times, since an end of Qt's Wayland
+// connection can hang now and then.
+void e2e_SessionEnd::waylandSession()
+{
+    WestonSession weston;
+    QVERIFY2(weston.start({}), qPrintable(weston.error()));
+    for (int round = 1; round <= 10; ++round) {
+        const int signal = round % 2 ? SIGTERM : SIGHUP;
+        const QString where = QStringLiteral("start %1, signal %2: ").arg(round).arg(signal);
+        ProgramProcess program;
+        weston.prepare(program);
+        QVERIFY(program.start(programPath(), {}, QString()));
+        QVERIFY2(WestonSession::waitFor([&] {
+            const CompositorWindow window = weston.window(QStringLiteral("Form1"));
+            return window.shown && window.pid == program.processId();
+        }, kWindowTimeoutMs), qPrintable(where + program.status() + weston.log()));
+        QVERIFY(::kill(pid_t(program.processId()), signal) == 0);
+        const QString failure = program.waitForEnd(0);
+        QVERIFY2(failure.isEmpty(), qPrintable(where + failure));
+        QVERIFY2(WestonSession::waitFor([&] { return weston.window(QStringLiteral("Form1")).title.isEmpty(); }, kWindowTimeoutMs),
+                 qPrintable(where + "the window is still there"));
     }
 }
 
