@@ -15,9 +15,14 @@ SessionManager::SessionManager()
 
 SessionManager::~SessionManager()
 {
+    // The end of its input ends it, and with it its listening socket's file; killed, it
+    // would leave that behind in /tmp/.ICE-unix.
     if (running()) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
 }
 
