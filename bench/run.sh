@@ -26,7 +26,9 @@ cmake --build "$build" --target Project1 bench_baseline bench_hand_written start
 
 # Our own display, whichever number is free, and our own session bus, as every desktop
 # session has one: without it each start of either program launches a bus for itself
-# (dbus-launch) and is timed with it, which BENCH_NO_SESSION_BUS=1 measures.
+# (dbus-launch) and is timed with it, which BENCH_NO_SESSION_BUS=1 measures. No session
+# manager: the programs would register with the desktop's.
+unset SESSION_MANAGER
 displayfile=$(mktemp)
 busfile=$(mktemp)
 xvfb_pid=

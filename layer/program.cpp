@@ -4,6 +4,7 @@
 
 #include "device_scale.h"
 #include "exceptions.h"
+#include "session_end.h"
 
 #include <QApplication>
 #include <QFile>
@@ -197,6 +198,7 @@ public:
           m_qt(startQt(m_argc, m_argv.data())), m_fontList(readFontList()),
           m_application(std::in_place, QCoreApplication::applicationFilePath(), show)
     {
+        m_sessionEnd.listen();
     }
     ~ProgramSession()
     {
@@ -205,6 +207,7 @@ public:
         m_application.reset();
         m_fontList.join();
         settleWaylandConnection();
+        m_sessionEnd.stopListening();
         m_qt.reset();
     }
     TApplication *application() { return &*m_application; }
@@ -266,6 +269,9 @@ private:
         return std::thread([] { (void)QFontDatabase::families(); });
     }
 
+    // First: the session's end is caught before Qt starts, and until it has gone, when a
+    // signal once more does what it did before the program.
+    SessionEnd m_sessionEnd;
     std::vector<QByteArray> m_arguments;
     std::vector<char *> m_argv;
     int m_argc;

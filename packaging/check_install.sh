@@ -115,9 +115,10 @@ if ! start_xvfb "$scratch/display" 1024x768x24 "$scratch/xvfb.log"; then
     exit 1
 fi
 # With no session bus given, an address where none answers: launching one means a fork from
-# one of Qt's threads, which can hang under the sanitizers (see tests/e2e/support).
+# one of Qt's threads, which can hang under the sanitizers (see tests/e2e/support). No session
+# manager: the program would register with the desktop's, and end with its session.
 bus=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$scratch/no-session-bus}
-(cd "$scratch" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="$bus" "$program" >"$scratch/program.log" 2>&1) &
+(cd "$scratch" && exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="$bus" "$program" >"$scratch/program.log" 2>&1) &
 program_pid=$!
 
 window=

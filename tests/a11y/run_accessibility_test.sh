@@ -14,6 +14,8 @@ xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
 start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
+# Nor the desktop's session manager, which the program would register with.
+unset SESSION_MANAGER
 # Not exec: the trap must still end the X server afterwards. Unbuffered, and with its status
 # when it is not the check's own, so that a check that ends abnormally says so. Waited for in
 # the background, so that the script, ended from outside (a test's time out), ends the X

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,7 +33,17 @@ ProgramProcess::ProgramProcess()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    endWithTheTest(m_process);
+    // Ends with the test (endWithTheTest), starts with the signal dispositions the test asked
+    // for, and within its address space limit where one is set.
+    m_process.setChildProcessModifier([this] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto &[signal, disposition] : m_signalsAtStart)
+            std::signal(signal, disposition);
+        if (m_addressSpaceLimit > 0) {
+            const rlimit limit{m_addressSpaceLimit, m_addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+    });
     m_memoryWatch.setInterval(10);
     QObject::connect(&m_memoryWatch, &QTimer::timeout, [this] {
         if (!running()) {
@@ -58,8 +69,10 @@ ProgramProcess::~ProgramProcess()
 bool ProgramProcess::start(const QString &executable, const QStringList &arguments, const QString &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nor the session manager of the desktop the tests run in: a program would register
+    // with it, and end when it ends. A test with a manager of its own gives it.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XAUTHORITY",
-                             "RESOURCE_NAME", "DESKTOP_STARTUP_ID"})
+                             "RESOURCE_NAME", "DESKTOP_STARTUP_ID", "SESSION_MANAGER"})
         env.remove(QString::fromLatin1(name));
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
@@ -79,12 +92,7 @@ bool ProgramProcess::start(const QString &executable, const QStringList &argumen
     m_process.setProcessEnvironment(env);
     if (m_memoryLimit > 0) {
 #if !defined(__SANITIZE_ADDRESS__)
-        const rlim_t addressSpace = rlim_t(m_memoryLimit) * 4;
-        m_process.setChildProcessModifier([addressSpace] {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const rlimit limit{addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        });
+        m_addressSpaceLimit = rlim_t(m_memoryLimit) * 4;
 #endif
         m_endedAtBytes = 0;
         m_memoryWatch.start();
@@ -136,7 +144,7 @@ QString ProgramProcess::status()
     else if (running())
         state = QStringLiteral("the program is running");
     else if (exitStatus() != QProcess::NormalExit)
-        state = QStringLiteral("the program was killed by a signal");
+        state = QStringLiteral("the program was killed by ") + signalName();
     else
         state = QStringLiteral("the program ended with exit code %1").arg(exitCode());
     return state + QStringLiteral("; standard error:\n") + standardError();
@@ -154,6 +162,17 @@ QString ProgramProcess::unexpectedEnd(int code)
     if (!report.isEmpty())
         return QStringLiteral("a sanitizer reported:\n") + report;
     return {};
+}
+
+QString ProgramProcess::signalName() const
+{
+    // A program killed by a signal has that signal for its exit code; a shell shows 128 + it.
+    const int signal = exitCode();
+    const char *abbreviation = sigabbrev_np(signal);
+    return QStringLiteral("signal %1 (SIG%2, a shell's %3)")
+        .arg(signal)
+        .arg(QString::fromLatin1(abbreviation ? abbreviation : "?"))
+        .arg(128 + signal);
 }
 
 QString ProgramProcess::sanitizerReport()

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <utility>
+#include <vector>
+
 class ProgramProcess {
 public:
     ProgramProcess();
@@ -32,6 +37,10 @@ public:
     void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
     // The program's peak resident size so far (VmHWM), or -1 when it does not run.
     qint64 peakResidentBytes() const;
+    // What `signal` does when the program starts: SIG_IGN as nohup starts a program with
+    // SIGHUP, SIG_DFL as a terminal's shell starts one with SIGINT (a shell's background
+    // job has it ignored). Otherwise the test's own.
+    void setSignalAtStart(int signal, void (*disposition)(int)) { m_signalsAtStart.push_back({signal, disposition}); }
 
     // Waits for the program to end, handling events meanwhile; false on time-out.
     bool waitForExit(int timeoutMs);
@@ -43,6 +52,8 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     // NormalExit: the program ended by itself, not by a signal (abort, crash).
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    // The signal that killed the program, by number and name ("signal 15 (SIGTERM, ...)").
+    QString signalName() const;
 
     // Everything the program wrote to standard error so far.
     QString standardError();
@@ -60,9 +71,12 @@ private:
     QProcess m_process;
     QProcessEnvironment m_environment;
     QStringList m_unset;
+    std::vector<std::pair<int, void (*)(int)>> m_signalsAtStart;
     QTemporaryDir m_runtimeDir;
     QByteArray m_stderr;
     qint64 m_memoryLimit = 0;
+    // The address space that the kernel bounds the program to, or 0 for none.
+    rlim_t m_addressSpaceLimit = 0;
     QTimer m_memoryWatch;
     // The resident size at which the limit ended the program, or 0.
     qint64 m_endedAtBytes = 0;

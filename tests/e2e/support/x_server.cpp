@@ -542,6 +542,10 @@ void XServer::processEvents()
         } else if (type == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
             m_mappedNames << windowName(map->window);
+        } else if (type == XCB_UNMAP_NOTIFY && (event->response_type & 0x80)) {
+            const auto *unmap = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
+            if (unmap->event == m_root)
+                m_withdrawn << unmap->window;
         } else if (type == XCB_CLIENT_MESSAGE && m_ping != XCB_ATOM_NONE) {
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
             if (message->window == m_root && message->type == m_wmProtocols && message->data.data32[0] == m_ping)

@@ -133,6 +133,11 @@ public:
 
     // The titles of the top-level windows that were seen mapping, in order.
     const QStringList &mappedWindowNames() const { return m_mappedNames; }
+    // The windows that their own program withdrew, in order: a program that hides a window
+    // tells the root so (a synthetic UnmapNotify, as ICCCM asks and Qt does), which the X
+    // server never sends for the windows of a process that simply ends. A program's main
+    // window is withdrawn when it is closed or its form destroyed.
+    const QList<xcb_window_t> &withdrawnWindows() const { return m_withdrawn; }
 
     // Handles the X events that arrived and lets Qt's own events (process output) run.
     void processEvents();
@@ -160,6 +165,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     QStringList m_mappedNames;
+    QList<xcb_window_t> m_withdrawn;
     xcb_atom_t m_wmProtocols = XCB_ATOM_NONE;
     xcb_atom_t m_ping = XCB_ATOM_NONE;
     quint32 m_pingsSent = 0;
