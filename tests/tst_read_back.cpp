@@ -540,7 +540,7 @@ const std::vector<Entry> &entries()
         }),
         view<TControl>("Font", [](TControl &c, const Where &w) { return shownMembers({w.component, const_cast<TFont &>(c.font())}); }),
         notShown<TControl>("ParentFont", "a control whose own font looks like its parent's shows the same either way",
-                           [](TControl &c) { return sameFace(c.font().toQFont(), parentFaceOf(c)); }),
+                           [](TControl &c) { return !c.parentFont() && sameFace(c.font().toQFont(), parentFaceOf(c)); }),
         view<TControl>("ParentFont", [](TControl &c, const Where &) { return sameFace(c.widget()->font(), parentFaceOf(c)); }),
         view<TControl>("Color", [](TControl &c, const Where &) {
             const QColor shown = c.widget()->palette().color(c.colorRole());
