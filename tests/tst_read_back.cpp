@@ -65,6 +65,8 @@
 #include <functional>
 #include <optional>
 
+Q_DECLARE_METATYPE(std::function<void(TForm1 &)>)
+
 namespace {
 
 QJsonObject description()
@@ -521,7 +523,8 @@ const std::vector<Entry> &entries()
     static const std::vector<Entry> table = {
         // --- Every control: place and size, docking, font, colour, visibility.
         decided<TControl>("Left", "a control docked at the bottom starts at its parent's left edge",
-                          [](TControl &, const Where &) { return 0; }, [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
+                          [](TControl &, const Where &) { return 0; },
+                          [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
         decided<TControl>("Top", "a control docked at the bottom ends at its parent's bottom edge",
                           [](TControl &c, const Where &) { return c.parent()->clientWidget()->height() - c.widget()->height(); },
                           [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
@@ -532,13 +535,15 @@ const std::vector<Entry> &entries()
         view<TControl>("Top", [](TControl &c, const Where &) { return geometryShown(c).top(); }),
         view<TControl>("Width", [](TControl &c, const Where &) { return geometryShown(c).width(); }),
         view<TControl>("Height", [](TControl &c, const Where &) { return geometryShown(c).height(); }),
-        notShown<TControl>("Align", "a hidden control takes no room at its parent's edge", [](TControl &c) { return !c.visible(); }),
+        notShown<TControl>("Align", "a hidden control takes no room at its parent's edge",
+                           [](TControl &c) { return !c.visible(); }),
         notShown<TControl>("Align", "an undocked control that stands where it was docked looks the same",
                            [](TControl &c) { return c.align() == TAlign::alNone && dockedAtBottom(c); }),
         view<TControl>("Align", [](TControl &c, const Where &) {
             return dockedAtBottom(c) ? QStringLiteral("alBottom") : QStringLiteral("alNone");
         }),
-        view<TControl>("Font", [](TControl &c, const Where &w) { return shownMembers({w.component, const_cast<TFont &>(c.font())}); }),
+        view<TControl>("Font",
+                       [](TControl &c, const Where &w) { return shownMembers({w.component, const_cast<TFont &>(c.font())}); }),
         notShown<TControl>("ParentFont", "a control whose own font looks like its parent's shows the same either way",
                            [](TControl &c) { return !c.parentFont() && sameFace(c.font().toQFont(), parentFaceOf(c)); }),
         view<TControl>("ParentFont", [](TControl &c, const Where &) { return sameFace(c.widget()->font(), parentFaceOf(c)); }),
@@ -549,7 +554,8 @@ const std::vector<Entry> &entries()
         }),
         view<TControl>("Visible", [](TControl &c, const Where &) { return c.widget()->isVisibleTo(c.widget()->parentWidget()); }),
         view<TWinControl>("TabOrder", [](TWinControl &c, const Where &) { return tabOrderShown(c); }),
-        view<TWinControl>("TabStop", [](TWinControl &c, const Where &) { return bool(c.focusWidget()->focusPolicy() & Qt::TabFocus); }),
+        view<TWinControl>("TabStop",
+                          [](TWinControl &c, const Where &) { return bool(c.focusWidget()->focusPolicy() & Qt::TabFocus); }),
 
         // --- A control's font, as its widget draws with it.
         view<TFont>("Name", [](TFont &f, const Where &w) {
@@ -631,7 +637,8 @@ const std::vector<Entry> &entries()
         decided<TLabel>("Height", "a label that sizes itself is as high as its font's line",
                         [](TLabel &l, const Where &) { return QFontMetrics(l.widget()->font()).height(); },
                         [](TLabel &l) { return l.autoSize(); }),
-        notShown<TLabel>("AutoSize", "a label that stops sizing itself keeps the size it has", [](TLabel &l) { return !l.autoSize(); }),
+        notShown<TLabel>("AutoSize", "a label that stops sizing itself keeps the size it has",
+                         [](TLabel &l) { return !l.autoSize(); }),
         view<TLabel>("AutoSize", [](TLabel &l, const Where &) {
             const QFontMetrics m(l.widget()->font());
             const QSize extent(l.caption().isEmpty() ? 0 : m.horizontalAdvance(l.caption()), m.height());
@@ -642,18 +649,24 @@ const std::vector<Entry> &entries()
         view<TLabel>("FocusControl", [](TLabel &l, const Where &) {
             const QWidget *buddy = static_cast<QLabel *>(l.widget())->buddy();
             const auto *c = l.focusControl();
-            return !buddy ? QJsonValue() : c && c->widget() == buddy ? QJsonValue(c->name()) : QJsonValue(QStringLiteral("(another widget)"));
+            return !buddy ? QJsonValue() : c && c->widget() == buddy
+                ? QJsonValue(c->name()) : QJsonValue(QStringLiteral("(another widget)"));
         }),
 
         // --- Fields.
         view<TEdit>("Text", [](TEdit &e, const Where &) { return e.lineEdit()->text(); }),
-        view<TEdit>("MaxLength", [](TEdit &e, const Where &) { return e.lineEdit()->maxLength() == INT_MAX ? 0 : e.lineEdit()->maxLength(); }),
+        view<TEdit>("MaxLength",
+                    [](TEdit &e, const Where &) { return e.lineEdit()->maxLength() == INT_MAX ? 0 : e.lineEdit()->maxLength(); }),
         view<TEdit>("ReadOnly", [](TEdit &e, const Where &) { return e.lineEdit()->isReadOnly(); }),
         decided<TEdit>("Height", "an edit that sizes itself is as high as its font's line and its border",
                        [](TEdit &e, const Where &) { return QFontMetrics(e.widget()->font()).height() + 8; },
                        [](TEdit &e) { return e.autoSize(); }),
-        notShown<TEdit>("AutoSize", "an edit that stops sizing itself keeps the height it has", [](TEdit &e) { return !e.autoSize(); }),
-        view<TEdit>("AutoSize", [](TEdit &e, const Where &) { return e.widget()->height() == QFontMetrics(e.widget()->font()).height() + 8; }),
+        notShown<TEdit>("AutoSize", "an edit that stops sizing itself keeps the height it has",
+                        [](TEdit &e) { return !e.autoSize(); }),
+        view<TEdit>("AutoSize",
+                    [](TEdit &e, const Where &) {
+                        return e.widget()->height() == QFontMetrics(e.widget()->font()).height() + 8;
+                    }),
         view<TComboBox>("Items", [](TComboBox &c, const Where &) {
             QJsonArray items;
             for (int i = 0; i < c.comboBox()->count(); ++i)
@@ -666,7 +679,10 @@ const std::vector<Entry> &entries()
         view<TComboBox>("Style", [](TComboBox &c, const Where &) {
             return c.comboBox()->isEditable() ? QStringLiteral("csDropDown") : QStringLiteral("csDropDownList");
         }),
-        view<TMemo>("Lines", [](TMemo &m, const Where &) { return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n'))); }),
+        view<TMemo>("Lines",
+                    [](TMemo &m, const Where &) {
+                return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n')));
+            }),
         view<TMemo>("WordWrap", [](TMemo &m, const Where &) { return m.textEdit()->lineWrapMode() != QPlainTextEdit::NoWrap; }),
         view<TMemo>("WantTabs", [](TMemo &m, const Where &) { return !m.textEdit()->tabChangesFocus(); }),
         view<TMemo>("ReadOnly", [](TMemo &m, const Where &) { return m.textEdit()->isReadOnly(); }),
@@ -687,8 +703,14 @@ const std::vector<Entry> &entries()
 
         // --- The slider.
         // The range may be given either way round: the slider runs from the lower to the higher.
-        view<TTrackBar>("Min", [](TTrackBar &t, const Where &) { return t.min() <= t.max() ? t.slider()->minimum() : t.slider()->maximum(); }),
-        view<TTrackBar>("Max", [](TTrackBar &t, const Where &) { return t.min() <= t.max() ? t.slider()->maximum() : t.slider()->minimum(); }),
+        view<TTrackBar>("Min",
+                        [](TTrackBar &t, const Where &) {
+                            return t.min() <= t.max() ? t.slider()->minimum() : t.slider()->maximum();
+                        }),
+        view<TTrackBar>("Max",
+                        [](TTrackBar &t, const Where &) {
+                            return t.min() <= t.max() ? t.slider()->maximum() : t.slider()->minimum();
+                        }),
         view<TTrackBar>("Position", [](TTrackBar &t, const Where &) { return t.slider()->value(); }),
         view<TTrackBar>("Frequency", [](TTrackBar &t, const Where &) { return t.slider()->tickInterval(); }),
         view<TTrackBar>("LineSize", [](TTrackBar &t, const Where &) { return t.slider()->singleStep(); }),
@@ -696,7 +718,8 @@ const std::vector<Entry> &entries()
         view<TTrackBar>("ThumbLength", [](TTrackBar &t, const Where &) {
             return t.slider()->style()->pixelMetric(QStyle::PM_SliderControlThickness, nullptr, t.slider());
         }),
-        notShown<TTrackBar>("TickMarks", "without ticks there is nothing to place", [](TTrackBar &t) { return t.tickStyle() == TTickStyle::tsNone; }),
+        notShown<TTrackBar>("TickMarks", "without ticks there is nothing to place",
+                            [](TTrackBar &t) { return t.tickStyle() == TTickStyle::tsNone; }),
         view<TTrackBar>("TickMarks", [](TTrackBar &t, const Where &) {
             switch (t.slider()->tickPosition()) {
             case QSlider::TicksBelow:
@@ -718,8 +741,10 @@ const std::vector<Entry> &entries()
                          [](TUpDown &u, const Where &) { return Range::between(u.min(), u.max()).clamp(shownNumber(u)); },
                          [](TUpDown &u) { return !Range::between(u.min(), u.max()).contains(shownNumber(u)); }),
         view<TUpDown>("Position", [](TUpDown &u, const Where &) { return shownNumber(u); }),
-        acting(view<TUpDown>("Min", [](TUpDown &u, const Where &) { return withPosition(u, INT_MIN, [&] { return shownNumber(u); }); })),
-        acting(view<TUpDown>("Max", [](TUpDown &u, const Where &) { return withPosition(u, INT_MAX, [&] { return shownNumber(u); }); })),
+        acting(view<TUpDown>("Min",
+                             [](TUpDown &u, const Where &) { return withPosition(u, INT_MIN, [&] { return shownNumber(u); }); })),
+        acting(view<TUpDown>("Max",
+                             [](TUpDown &u, const Where &) { return withPosition(u, INT_MAX, [&] { return shownNumber(u); }); })),
         acting(view<TUpDown>("Increment", [](TUpDown &u, const Where &) {
             const int middle = int((qint64(u.min()) + u.max()) / 2);
             return withPosition(u, middle, [&] {
@@ -772,7 +797,8 @@ const std::vector<Entry> &entries()
                 if (drawn.pictures.empty())
                     continue;
                 for (int i = 0; i < form->componentCount(); ++i)
-                    if (auto *list = dynamic_cast<TImageList *>(form->component(i)); list && indexDrawn(drawn, list) == n->imageIndex())
+                    if (auto *list = dynamic_cast<TImageList *>(form->component(i)); list
+                        && indexDrawn(drawn, list) == n->imageIndex())
                         return QJsonValue(list->name());
                 return QJsonValue(QStringLiteral("(pictures of no list)"));
             }
@@ -780,7 +806,10 @@ const std::vector<Entry> &entries()
         }),
         view<TTreeView>("Indent", [](TTreeView &t, const Where &) { return t.treeWidget()->indentation(); }),
         view<TTreeView>("ShowRoot", [](TTreeView &t, const Where &) { return t.treeWidget()->rootIsDecorated(); }),
-        view<TTreeView>("ReadOnly", [](TTreeView &t, const Where &) { return t.treeWidget()->editTriggers() == QAbstractItemView::NoEditTriggers; }),
+        view<TTreeView>("ReadOnly",
+                        [](TTreeView &t, const Where &) {
+                            return t.treeWidget()->editTriggers() == QAbstractItemView::NoEditTriggers;
+                        }),
         view<TTreeView>("HideSelection", [](TTreeView &t, const Where &) {
             return t.treeWidget()->palette().color(QPalette::Inactive, QPalette::Highlight).alpha() == 0;
         }),
@@ -797,7 +826,8 @@ const std::vector<Entry> &entries()
         })),
         notShown<TTreeNode>("Text", "a node under a closed one is not drawn", [](TTreeNode &n) { return !nodeIsDrawn(n); }),
         notShown<TTreeNode>("ImageIndex", "a node under a closed one is not drawn", [](TTreeNode &n) { return !nodeIsDrawn(n); }),
-        notShown<TTreeNode>("SelectedIndex", "a node under a closed one is not drawn", [](TTreeNode &n) { return !nodeIsDrawn(n); }),
+        notShown<TTreeNode>("SelectedIndex", "a node under a closed one is not drawn",
+                            [](TTreeNode &n) { return !nodeIsDrawn(n); }),
         view<TTreeNode>("Text", [](TTreeNode &n, const Where &) { return drawnNode(n).text; }),
         view<TTreeNode>("ImageIndex", [](TTreeNode &n, const Where &w) {
             if (treeOf(n)->currentItem() == n.item())
@@ -811,7 +841,8 @@ const std::vector<Entry> &entries()
                            [](TTreeNode &, const Where &) { return -1; }),
         decided<TTreeNode>("OverlayIndex", "the tree draws no overlays: -1, and any other index is refused",
                            [](TTreeNode &, const Where &) { return -1; }),
-        view<TTreeNode>("Expanded", [](TTreeNode &n, const Where &) { return treeOf(n)->isExpanded(treeOf(n)->indexFromItem(n.item())); }),
+        view<TTreeNode>("Expanded",
+                        [](TTreeNode &n, const Where &) { return treeOf(n)->isExpanded(treeOf(n)->indexFromItem(n.item())); }),
         view<TTreeNode>("Items", [](TTreeNode &n, const Where &w) {
             QJsonArray nodes;
             const TCollection &items = n.children();
@@ -824,7 +855,8 @@ const std::vector<Entry> &entries()
         notShown<TImageList>("Width", "a list that no tree shows is not drawn", [](TImageList &l) { return !treeShowing(l); }),
         notShown<TImageList>("Height", "a list that no tree shows is not drawn", [](TImageList &l) { return !treeShowing(l); }),
         view<TImageList>("Width", [](TImageList &l, const Where &) { return treeShowing(l)->treeWidget()->iconSize().width(); }),
-        view<TImageList>("Height", [](TImageList &l, const Where &) { return treeShowing(l)->treeWidget()->iconSize().height(); }),
+        view<TImageList>("Height",
+                         [](TImageList &l, const Where &) { return treeShowing(l)->treeWidget()->iconSize().height(); }),
         // The names, when every node that the tree draws with a picture of the list draws the
         // one embedded under the name at its index.
         view<TImageList>("Pictures", [](TImageList &l, const Where &) {
@@ -846,11 +878,14 @@ const std::vector<Entry> &entries()
 
         // --- The status bar and its panels, as the bar draws them.
         decided<TStatusBar>("TabStop", "the status bar never takes the focus", [](TStatusBar &, const Where &) { return false; }),
-        notShown<TStatusBar>("Font", "a bar with the system font shows the desktop's font", [](TStatusBar &b) { return b.useSystemFont(); }),
-        notShown<TStatusBar>("ParentFont", "a bar with the system font shows the desktop's font", [](TStatusBar &b) { return b.useSystemFont(); }),
+        notShown<TStatusBar>("Font", "a bar with the system font shows the desktop's font",
+                             [](TStatusBar &b) { return b.useSystemFont(); }),
+        notShown<TStatusBar>("ParentFont", "a bar with the system font shows the desktop's font",
+                             [](TStatusBar &b) { return b.useSystemFont(); }),
         notShown<TStatusBar>("UseSystemFont", "the bar's own font looks like the desktop's",
                              [](TStatusBar &b) { return sameFace(b.font().toQFont(), QApplication::font()); }),
-        view<TStatusBar>("UseSystemFont", [](TStatusBar &b, const Where &) { return sameFace(b.widget()->font(), QApplication::font()); }),
+        view<TStatusBar>("UseSystemFont",
+                         [](TStatusBar &b, const Where &) { return sameFace(b.widget()->font(), QApplication::font()); }),
         notShown<TStatusBar>("Panels", "a bar in simple mode draws no panels", [](TStatusBar &b) { return b.simplePanel(); }),
         view<TStatusBar>("Panels", [](TStatusBar &b, const Where &w) {
             QJsonArray panels;
@@ -871,7 +906,8 @@ const std::vector<Entry> &entries()
                             [](TStatusBar &b) {
                                 const QWidget *bar = b.widget(), *window = bar->window();
                                 return window == bar || window->minimumSize() == window->maximumSize() ||
-                                       bar->mapTo(window, QPoint(bar->width(), bar->height())) != QPoint(window->width(), window->height());
+                                       bar->mapTo(window, QPoint(bar->width(), bar->height()))
+                                           != QPoint(window->width(), window->height());
                             }),
         view<TStatusBar>("SizeGrip", [](TStatusBar &b, const Where &) {
             const QSizeGrip *grip = b.widget()->findChild<QSizeGrip *>();
@@ -894,7 +930,8 @@ const std::vector<Entry> &entries()
             const std::optional<DrawnPanel> p = drawnPanel(w);
             return p ? QJsonValue(p->bevel) : QJsonValue(QStringLiteral("(not drawn)"));
         }),
-        notShown<TStatusPanel>("Alignment", "a panel without text shows no alignment", [](TStatusPanel &p) { return p.text().isEmpty(); }),
+        notShown<TStatusPanel>("Alignment", "a panel without text shows no alignment",
+                               [](TStatusPanel &p) { return p.text().isEmpty(); }),
         view<TStatusPanel>("Alignment", [](TStatusPanel &, const Where &w) {
             const std::optional<DrawnPanel> p = drawnPanel(w);
             if (!p)
@@ -1086,7 +1123,8 @@ QStringList inconsistencies(TComponent &target, const QString &except, bool acti
             continue;
         const QJsonValue model = p->write(target), shown = shownValue(w, *p);
         if (text(model) != text(shown))
-            found << QStringLiteral("%1: %2 shows %3").arg(p->name, QString::fromUtf8(text(model)), QString::fromUtf8(text(shown)));
+            found << QStringLiteral("%1: %2 shows %3")
+                         .arg(p->name, QString::fromUtf8(text(model)), QString::fromUtf8(text(shown)));
     }
     return found;
 }
@@ -1104,6 +1142,8 @@ private slots:
     void everyPropertyHasAViewOrARule();
     void everyPropertyWorksAtAnyTime_data();
     void everyPropertyWorksAtAnyTime();
+    void userChangesReachTheModel_data();
+    void userChangesReachTheModel();
 
 private:
     QJsonObject m_description;
@@ -1164,7 +1204,8 @@ void tst_ReadBack::everyPropertyWorksAtAnyTime()
         QVERIFY2(!control->hasWidget(), "the held page's controls have no widgets yet");
     const Where where{*target, *target};
     const Entry *entry = entryAt(where, *info);
-    QVERIFY2(entry, qPrintable(QStringLiteral("%1.%2: neither a view nor a rule").arg(QLatin1String(target->className()), property)));
+    QVERIFY2(entry, qPrintable(QStringLiteral("%1.%2: neither a view nor a rule")
+                                   .arg(QLatin1String(target->className()), property)));
 
     // The description's value reads back (where the window decides it, the rule says what it
     // is), and what is shown is the model.
@@ -1236,6 +1277,125 @@ void tst_ReadBack::everyPropertyWorksAtAnyTime()
         settle();
         QVERIFY2(onScreen(*form) == drawnNow(*form), "the screen shows what the window drew before the change");
     }
+}
+
+using UserAction = std::function<void(TForm1 &)>;
+
+// Types as a keyboard does, Cyrillic too (QTest::keyClicks takes Latin only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Shows the person page, as a click on its tab does.
+void onPersonPage(TForm1 &f)
+{
+    f.PageControl1->tabWidget()->setCurrentIndex(0);
+    settle();
+}
+
+void tst_ReadBack::userChangesReachTheModel_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("property");
+
+    const UserAction typeName = [](TForm1 &f) { typeText(f.Edit1->lineEdit(), QStringLiteral("Петров")); };
+    const UserAction backspaceYear = [](TForm1 &f) {
+        QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_End);
+        QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Backspace);
+    };
+    const UserAction completeEducation = [](TForm1 &f) { typeText(f.ComboBox1->comboBox()->lineEdit(), QStringLiteral("н")); };
+    const UserAction nextSpeciality = [](TForm1 &f) { QTest::keyClick(f.ComboBox2->comboBox(), Qt::Key_Down); };
+    const UserAction clickSingle = [](TForm1 &f) {
+        onPersonPage(f);
+        QTest::mouseClick(f.RadioButton1->button(), Qt::LeftButton, {}, QPoint(5, f.RadioButton1->button()->height() / 2));
+    };
+    const UserAction spaceInsurance = [](TForm1 &f) {
+        onPersonPage(f);
+        f.CheckBox2->setFocus();
+        QTest::keyClick(f.CheckBox2->checkBox(), Qt::Key_Space);
+    };
+    const UserAction slideRight = [](TForm1 &f) { QTest::keyClick(f.TrackBar->slider(), Qt::Key_Right); };
+    const UserAction clickUpArrow = [](TForm1 &f) {
+        onPersonPage(f);
+        QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
+    };
+    const UserAction upInYear = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Up); };
+    const UserAction clickPersonTab = [](TForm1 &f) {
+        QTabBar *bar = f.PageControl1->tabWidget()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    };
+    const UserAction ctrlTab = [](TForm1 &f) { QTest::keyClick(f.PageControl1->tabWidget()->tabBar(), Qt::Key_Tab,
+        Qt::ControlModifier); };
+    // The window system moves, resizes or hides the window; the layer is not asked.
+    const UserAction moveWindow = [](TForm1 &f) { f.widget()->windowHandle()->setPosition(300, 200); };
+    const UserAction resizeWindow = [](TForm1 &f) { f.widget()->windowHandle()->resize(640, 480); };
+    const UserAction hideWindow = [](TForm1 &f) { f.widget()->hide(); };
+    const UserAction collapseDepartment = [](TForm1 &f) {
+        f.TreeView1->setFocus();
+        QTest::keyClick(f.TreeView1->treeWidget(), Qt::Key_Left);
+    };
+    const UserAction renameNode = [](TForm1 &f) {
+        QTreeWidget *tree = f.TreeView1->treeWidget();
+        f.TreeView1->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        typeText(editor, QStringLiteral("Совет"));
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const UserAction typeDetails = [](TForm1 &f) { typeText(f.Memo1->textEdit(), QStringLiteral("Цех")); };
+
+    QTest::newRow("typing into Edit1") << typeName << "Edit1" << "Text";
+    QTest::newRow("Backspace in Edit2") << backspaceYear << "Edit2" << "Text";
+    QTest::newRow("typing with completion into ComboBox1: the choice") << completeEducation << "ComboBox1" << "ItemIndex";
+    QTest::newRow("typing with completion into ComboBox1: the text") << completeEducation << "ComboBox1" << "Text";
+    QTest::newRow("Down in ComboBox2: the choice") << nextSpeciality << "ComboBox2" << "ItemIndex";
+    QTest::newRow("Down in ComboBox2: the text") << nextSpeciality << "ComboBox2" << "Text";
+    QTest::newRow("clicking RadioButton1") << clickSingle << "RadioButton1" << "Checked";
+    QTest::newRow("clicking RadioButton1: RadioButton4") << clickSingle << "RadioButton4" << "Checked";
+    QTest::newRow("clicking RadioButton1: RadioButton4's tab stop") << clickSingle << "RadioButton4" << "TabStop";
+    QTest::newRow("Space on CheckBox2") << spaceInsurance << "CheckBox2" << "Checked";
+    QTest::newRow("Right on the slider") << slideRight << "TrackBar" << "Position";
+    QTest::newRow("clicking the spinner's upper arrow") << clickUpArrow << "UpDown1" << "Position";
+    QTest::newRow("clicking the spinner's upper arrow: its edit") << clickUpArrow << "Edit2" << "Text";
+    QTest::newRow("Up in the spinner's edit") << upInYear << "UpDown1" << "Position";
+    QTest::newRow("clicking the person page's tab") << clickPersonTab << "PageControl1" << "ActivePage";
+    QTest::newRow("Ctrl+Tab on the tab row") << ctrlTab << "PageControl1" << "ActivePage";
+    QTest::newRow("the window moved: Left") << moveWindow << "Form1" << "Left";
+    QTest::newRow("the window moved: Top") << moveWindow << "Form1" << "Top";
+    QTest::newRow("the window resized: Width") << resizeWindow << "Form1" << "Width";
+    QTest::newRow("the window resized: Height") << resizeWindow << "Form1" << "Height";
+    QTest::newRow("the window resized: the status bar's width") << resizeWindow << "StatusBar1" << "Width";
+    QTest::newRow("the window hidden") << hideWindow << "Form1" << "Visible";
+    QTest::newRow("Left on an open department") << collapseDepartment << "TreeView1" << "Items";
+    QTest::newRow("renaming a node in place") << renameNode << "TreeView1" << "Items";
+    QTest::newRow("typing into the memo") << typeDetails << "Memo1" << "Lines";
+}
+
+// What the user changes in a widget reaches the control's getter, which gives what the
+// widget shows.
+void tst_ReadBack::userChangesReachTheModel()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, component);
+    QFETCH(QString, property);
+
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    TComponent *target = find(*form, component);
+    QVERIFY2(target, qPrintable(component));
+    const PropertyInfo *info = target->properties().find(property);
+    QVERIFY2(info, qPrintable(property));
+    const Where where{*target, *target};
+    const QByteArray before = text(info->write(*target));
+
+    action(*form);
+    settle();
+    const QByteArray now = text(info->write(*target));
+    QVERIFY2(now != before, qPrintable(QStringLiteral("still ") + QString::fromUtf8(before)));
+    COMPARE_TEXT(text(shownValue(where, *info)), now);
 }
 
 LAYER_TEST_MAIN(tst_ReadBack)
