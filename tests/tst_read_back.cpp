@@ -1144,8 +1144,11 @@ private slots:
     void everyPropertyWorksAtAnyTime();
     void userChangesReachTheModel_data();
     void userChangesReachTheModel();
+    void itemSettersShow_data();
+    void itemSettersShow();
 
 private:
+    void changeShows(const std::function<void(TForm1 &)> &action, const QString &component, const QString &property);
     QJsonObject m_description;
 };
 
@@ -1381,7 +1384,43 @@ void tst_ReadBack::userChangesReachTheModel()
     QFETCH(UserAction, action);
     QFETCH(QString, component);
     QFETCH(QString, property);
+    changeShows(action, component, property);
+}
 
+// The items that a table sets only as a whole (a status panel, a tree node) show each
+// setter's change at once, as the program makes it.
+void tst_ReadBack::itemSettersShow_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("a panel's text") << UserAction([](TForm1 &f) { f.StatusBar1->panels()[1].setText(QStringLiteral("Готово")); })
+                                    << "StatusBar1" << "Panels";
+    QTest::newRow("a panel's width") << UserAction([](TForm1 &f) { f.StatusBar1->panels()[0].setWidth(200); }) << "StatusBar1"
+                                     << "Panels";
+    QTest::newRow("a panel's bevel")
+        << UserAction([](TForm1 &f) { f.StatusBar1->panels()[2].setBevel(TStatusPanelBevel::pbRaised); }) << "StatusBar1" << "Panels";
+    QTest::newRow("a panel's alignment") << UserAction([](TForm1 &f) {
+        f.StatusBar1->panels()[0].setText(QStringLiteral("Правка"));
+        f.StatusBar1->panels()[0].setAlignment(TAlignment::taRightJustify);
+    }) << "StatusBar1" << "Panels";
+    QTest::newRow("a node's text") << UserAction([](TForm1 &f) { f.TreeView1->nodes()[1]->setText(QStringLiteral("Начальник")); })
+                                   << "TreeView1" << "Items";
+    QTest::newRow("a node's picture") << UserAction([](TForm1 &f) { f.TreeView1->nodes()[2]->setImageIndex(9); }) << "TreeView1"
+                                      << "Items";
+}
+
+void tst_ReadBack::itemSettersShow()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, component);
+    QFETCH(QString, property);
+    changeShows(action, component, property);
+}
+
+// The change reaches the getter, which gives what the view shows, and the screen shows it.
+void tst_ReadBack::changeShows(const UserAction &action, const QString &component, const QString &property)
+{
     MainFormPtr form = createMainForm();
     showWithEveryWidget(*form);
     TComponent *target = find(*form, component);
@@ -1396,6 +1435,8 @@ void tst_ReadBack::userChangesReachTheModel()
     const QByteArray now = text(info->write(*target));
     QVERIFY2(now != before, qPrintable(QStringLiteral("still ") + QString::fromUtf8(before)));
     COMPARE_TEXT(text(shownValue(where, *info)), now);
+    if (form->widget()->isVisible())
+        QVERIFY2(onScreen(*form) == drawnNow(*form), "the screen shows what the window drew before the change");
 }
 
 LAYER_TEST_MAIN(tst_ReadBack)
