@@ -1,7 +1,7 @@
 // The program's start as its entry makes it, ended as soon as the loop has shown the window:
 // what bench/reader_share.sh counts the instructions of, to see what reading the window's
 // description costs beside everything else a start does.
-#include "application.h"
+#include "program.h"
 #include "unit1.h"
 
 #include <QTimer>

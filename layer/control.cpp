@@ -20,7 +20,7 @@ const PropertyTable &TControl::classProperties()
         .integer("Width", &TControl::width, &TControl::setWidth)
         .integer("Height", &TControl::height, &TControl::setHeight)
         .identifier("Align", &TControl::align, &TControl::setAlign, alignIdentifiers)
-        .object("Font", &TControl::font, &TControl::font, &TControl::fontChanged)
+        .object("Font", &TControl::font, &TControl::setFont)
         .boolean("ParentFont", &TControl::parentFont, &TControl::setParentFont)
         .identifier("Color", &TControl::color, &TControl::setColor, colorIdentifiers)
         .boolean("Visible", &TControl::visible, &TControl::setVisible)
@@ -36,6 +36,10 @@ TControl::~TControl()
 {
     if (m_parent)
         m_parent->removeControl(this);
+    // The derived control's model is gone by now: nothing the widget says on its way out
+    // may reach it.
+    if (m_widget)
+        m_widget->blockSignals(true);
     delete m_widget.data();
 }
 
@@ -79,6 +83,7 @@ void TControl::settleWidget()
 void TControl::applyToWidget()
 {
     applyFont();
+    adjustToFont();
     applyColor();
     applyBounds();
     applyVisible();
@@ -96,16 +101,34 @@ void TControl::setParent(TWinControl *parent)
     if (!m_parent)
         return;
     m_parent->insertControl(this);
-    // Out of loading a control is complete as soon as it is placed.
-    if (!isLoading() && !m_widget && !heldBack())
+    // Out of loading a control is complete as soon as it is placed, in its place in the tab order.
+    if (isLoading())
+        return;
+    if (!m_widget && !heldBack())
         settleWidget();
+    if (auto *w = dynamic_cast<TWinControl *>(this))
+        w->orderWindowFocusChain();
+    m_parent->childBoundsChanged();
 }
 
 void TControl::setBounds(const QRect &bounds)
 {
     m_bounds = bounds;
     applyBounds();
+    if (m_parent)
+        m_parent->childBoundsChanged();
 }
+
+void TControl::boundsShown(const QRect &bounds)
+{
+    if (bounds == m_bounds)
+        return;
+    m_bounds = bounds;
+    if (m_parent)
+        m_parent->childBoundsChanged();
+}
+
+void TControl::visibleShown(bool visible) { m_visible = visible; }
 
 void TControl::applyBounds()
 {
@@ -118,6 +141,9 @@ void TControl::applyBounds()
 
 void TControl::setAlign(TAlign align)
 {
+    if (align != TAlign::alNone)
+        if (const QString why = alignRefusal(); !why.isEmpty())
+            throw Exception(why);
     m_align = align;
     if (m_parent)
         m_parent->alignControls();
@@ -125,8 +151,17 @@ void TControl::setAlign(TAlign align)
 
 void TControl::setParentFont(bool v)
 {
+    // Out of loading, a control that stops following its parent keeps the font it shows.
+    if (!v && !isLoading() && parentFont())
+        m_font = effectiveFont();
     m_parentFont = v;
-    applyFont();
+    showFont();
+}
+
+void TControl::setFont(const TFont &font)
+{
+    m_font = font;
+    fontChanged();
 }
 
 const TFont &TControl::effectiveFont() const
@@ -143,7 +178,18 @@ void TControl::fontChanged()
     // Out of loading, a changed font is the control's own whatever ParentFont said.
     if (!isLoading())
         m_parentFont = false;
+    showFont();
+}
+
+void TControl::showFont()
+{
     applyFont();
+    if (m_widget)
+        adjustToFont();
+    if (auto *w = dynamic_cast<TWinControl *>(this))
+        for (TControl *c : w->m_controls)
+            if (c->parentFont())
+                c->showFont();
 }
 
 void TControl::applyFont()
@@ -175,6 +221,12 @@ void TControl::setVisible(bool visible)
 {
     m_visible = visible;
     applyVisible();
+    if (!m_parent)
+        return;
+    // A hidden control takes no room at its parent's edge.
+    if (m_align != TAlign::alNone)
+        m_parent->alignControls();
+    m_parent->childBoundsChanged();
 }
 
 void TControl::applyVisible()
@@ -221,6 +273,10 @@ TWinControl::TWinControl(TComponent *owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    // The derived control's model is gone by now: the widget's signals about its children
+    // leaving (a page control's switch of pages) may not reach it.
+    if (QWidget *w = widget())
+        w->blockSignals(true);
     for (TControl *child : m_controls) {
         child->m_parent = nullptr;
         if (child->m_widget)
@@ -310,10 +366,26 @@ void TWinControl::removeControl(TControl *child)
     m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), child), m_controls.end());
 }
 
+void TWinControl::setTabOrder(int order)
+{
+    m_tabOrder = order;
+    if (!isLoading() && parent())
+        orderWindowFocusChain();
+}
+
 void TWinControl::setTabStop(bool tabStop)
 {
-    m_tabStop = tabStop;
+    m_tabStop = tabStop && (naturalFocusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     applyFocusPolicy();
+}
+
+void TWinControl::orderWindowFocusChain()
+{
+    TWinControl *top = this;
+    while (top->parent())
+        top = top->parent();
+    if (top->hasWidget())
+        top->orderFocusChain();
 }
 
 void TWinControl::applyFocusPolicy()

@@ -14,11 +14,25 @@
 //   not shown once loaded holds theirs back (TTabSheet): the widgets within it are made when
 //   it is first shown, when one of them is asked for (makeWidget()), or a moment after the
 //   window's first drawing.
-// - Until its widget is made a control reads its stored values, its place and size among them
-//   (a label or an edit sizes itself to its content as its widget is made); once made, what
-//   the widget holds. Reading never makes anything. Out of loading, a setter whose effect on other
-//   values follows Qt's rules (a radio button's check unchecks its neighbours; a combo box's
-//   items, choice and text go together) makes the widget first and lets Qt apply them.
+// - Reading never makes anything. Out of loading, a setter whose effect on other values follows
+//   Qt's rules (a radio button's check unchecks its neighbours; a combo box's items, choice and
+//   text go together) makes the widget first and lets Qt apply them.
+//
+// Where a value lives: in one place, the control's model, for the control's whole life, and
+// every getter reads the model and nothing else. A control's model is the struct of stored
+// values it keeps; for the memo and the tree it is Qt's own model of their content (the text
+// document, the tree's items), made in the constructor, which the user edits in place and of
+// which the control keeps no copy. So, for the author of a control:
+// - a setter stores into the model, then shows the value through the same function that
+//   createWidget() calls, whenever the widget exists (a font, a size or a range that changes
+//   what else shows, shows that too);
+// - what the user changes in the widget (text, position, check, choice, the window's place,
+//   size and visibility, a page's place given by its page control) is written back into the
+//   model by the widget's signals or events as it happens, without being applied back;
+//   createWidget() connects them once the widget holds the model's values, and the widget's
+//   signals are blocked while it is deleted;
+// - a value that the window decides (a docked control's place, a label sized to its caption,
+//   the page a page control shows) is written into the model where it is decided.
 #pragma once
 
 #include "component.h"
@@ -51,9 +65,17 @@ public:
     explicit TControl(TComponent *owner);
     ~TControl() override;
 
-    // The control's widget, or null while it has none yet. Asking makes nothing.
+    // The control's widget, or null while it has none yet (or once it is gone). Asking makes
+    // nothing.
     QWidget *widget() const { return m_widget; }
     bool hasWidget() const { return m_widget; }
+    // The widget as the class the control made it: each control's typed access goes through
+    // the one pointer that Qt clears when the widget is deleted.
+    template <class W>
+    W *typedWidget() const
+    {
+        return static_cast<W *>(m_widget.data());
+    }
     // Makes the widget now, if the control has none yet (and, if its page held it back, the
     // others of that page with it), and returns it.
     QWidget *makeWidget();
@@ -79,12 +101,16 @@ public:
     static QRect boundsOf(qint64 left, qint64 top, qint64 width, qint64 height);
 
     TAlign align() const { return m_align; }
+    // A control that its parent places (a page, a window) takes alNone only.
     void setAlign(TAlign align);
 
-    // The control's own font; with parentFont() true the control shows its parent's instead.
-    TFont &font() { return m_font; }
-    const TFont &font() const { return m_font; }
+    // The font the control shows: its own, or with parentFont() true its parent's.
+    const TFont &font() const { return effectiveFont(); }
+    // The font becomes the control's own (ParentFont false, unless the description says
+    // otherwise while it is read) and shows.
+    void setFont(const TFont &font);
     bool parentFont() const { return m_parentFont.value_or(!m_fontStored); }
+    // Out of loading, turned off it keeps the parent's font as the control's own.
     void setParentFont(bool v);
     // The font the control shows.
     const TFont &effectiveFont() const;
@@ -100,11 +126,19 @@ public:
     virtual void changeScale(int m, int d);
     void loaded() override;
 
-    // Tells the control that its font has been changed: the font is its own from then on
-    // (ParentFont false, unless the description says otherwise), and shows.
-    void fontChanged();
-
 protected:
+    // Why the control takes no Align but alNone, or nothing when it takes any.
+    virtual QString alignRefusal() const { return {}; }
+    // The widget was placed, or shown or hidden, by someone else (the window manager, the
+    // page control): the model takes what the widget reports, without applying it back.
+    void boundsShown(const QRect &bounds);
+    void visibleShown(bool visible);
+    // Shows the font after a change of it, or of the font it follows: the widget's font, the
+    // size that follows it, and the same for the controls within that follow this one's.
+    void showFont();
+    // Sizes the control to the font it shows, for a control that sizes itself; called when
+    // the widget is made and whenever the font it shows changes.
+    virtual void adjustToFont() {}
     // Takes ownership of the widget of a control that makes it in its constructor.
     void setWidget(QWidget *widget);
     // Makes the widget of a control that does not make it in its constructor, from the
@@ -124,6 +158,8 @@ private:
     friend class TWinControl;
     // Whether the control's widget waits for its page (TWinControl::holdsChildWidgets).
     bool heldBack() const;
+    // The font is stored: the control's own from then on, and shown.
+    void fontChanged();
     // The one place where widgets come to be: makes the widget if there is none yet (its
     // parent's first), puts it on the parent and gives it the control's values.
     void settleWidget();
@@ -160,8 +196,10 @@ public:
     const std::vector<TControl *> &controls() const { return m_controls; }
 
     int tabOrder() const { return m_tabOrder; }
-    void setTabOrder(int order) { m_tabOrder = order; }
+    // Out of loading, Qt's focus chain of the window is ordered again.
+    void setTabOrder(int order);
     bool tabStop() const { return m_tabStop; }
+    // A control whose widget never takes the focus by Tab (a frame, a page) is never a tab stop.
     void setTabStop(bool tabStop);
 
     // The widget that takes the keyboard focus for this control.
@@ -201,6 +239,10 @@ protected:
     // Orders Qt's focus chain among the widgets within this control by tab order, after the
     // control's own widget.
     void orderFocusChain();
+    // Orders the focus chain of the whole window again, after a change of the tab order.
+    void orderWindowFocusChain();
+    // A child's place, size or visibility changed (the form's scroll range follows them).
+    virtual void childBoundsChanged() {}
 
 private:
     friend class TControl;

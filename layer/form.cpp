@@ -8,13 +8,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
 
-// The window of a form: keeps its outer size once a window manager reports the frame,
-// and ends the application when it is the main form and is closed.
+// The window of a form: keeps its outer size once a window manager reports the frame, tells
+// the form where the window manager has put it, and how big, and whether it is shown, and
+// ends the application when it is the main form and is closed.
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm &form) : m_form(form) {}
@@ -37,16 +39,23 @@ protected:
         case QEvent::WindowStateChange:
             // The frame is known only once a window manager has framed the window, and
             // the outer size applies in normal state: a window started minimised or
-            // maximised gets it when it is first restored.
+            // maximised gets it when it is first restored. Until the window manager has
+            // answered that, the place it reports is not the window's yet.
             if (!m_frameKnown && isVisible() && windowState() == Qt::WindowNoState && !frameMargins().isNull()) {
                 m_frameKnown = true;
                 setOuterGeometry(m_outer);
+            } else if (isVisible() && !isMinimized()) {
+                m_form.windowPlaced(frameGeometry());
             }
             break;
         default:
             break;
         }
-        return QWidget::event(e);
+        const bool result = QWidget::event(e);
+        // Shown or hidden by the program, or closed by the user; a minimised window stays shown.
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            m_form.visibleShown(isVisible());
+        return result;
     }
 
     void closeEvent(QCloseEvent *e) override
@@ -110,13 +119,15 @@ const PropertyTable &TForm::classProperties()
 
 TForm::TForm(TComponent *owner) : TWinControl(owner)
 {
-    m_window = new FormWindow(*this);
-    setWidget(m_window);
-    auto *layout = new QVBoxLayout(m_window);
+    auto *window = new FormWindow(*this);
+    setWidget(window);
+    auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_client = new FormClientArea(*this, m_window);
+    m_client = new FormClientArea(*this, window);
     layout->addWidget(m_client);
     setBounds(QRect(0, 0, 320, 240));
+    // A form shows when the program shows it.
+    setVisible(false);
     applyColor();
     applyFont();
 }
@@ -128,11 +139,13 @@ TForm::~TForm()
     destroyComponents();
 }
 
+FormWindow *TForm::formWindow() const { return typedWidget<FormWindow>(); }
+
 void TForm::setHost(FormHost *host)
 {
     m_host = host;
-    if (m_host)
-        m_window->setWindowIconText(m_host->title());
+    if (m_host && formWindow())
+        formWindow()->setWindowIconText(m_host->title());
 }
 
 const FormClass &TForm::formClass() const
@@ -152,7 +165,8 @@ void TForm::notification(TComponent *component, TOperation operation)
 void TForm::setCaption(const QString &caption)
 {
     m_caption = caption;
-    m_window->setWindowTitle(caption);
+    if (formWindow())
+        formWindow()->setWindowTitle(caption);
 }
 
 void TForm::setOldCreateOrder(bool v)
@@ -167,12 +181,43 @@ void TForm::setAutoScroll(bool v)
     updateScrollRange();
 }
 
-void TForm::applyBounds() { m_window->setOuterGeometry(boundsRect()); }
+void TForm::applyBounds()
+{
+    if (formWindow())
+        formWindow()->setOuterGeometry(boundsRect());
+}
 
-QWidget *TForm::clientWidget() const { return m_client->viewport(); }
+void TForm::windowPlaced(const QRect &outer)
+{
+    // A Wayland client is not told where the compositor puts its window: only the size is known.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        boundsShown(QRect(boundsRect().topLeft(), outer.size()));
+    else
+        boundsShown(outer);
+}
+
+void TForm::applyVisible()
+{
+    FormWindow *window = formWindow();
+    if (!window || window->isVisible() == visible())
+        return;
+    if (visible())
+        show();
+    else
+        window->hide();
+}
+
+QString TForm::alignRefusal() const
+{
+    return QStringLiteral("only alNone is supported: a window stands on no parent to be docked to");
+}
+
+QWidget *TForm::clientWidget() const { return m_client ? m_client->viewport() : nullptr; }
 
 QPoint TForm::scrollOffset() const
 {
+    if (!m_client)
+        return {};
     return QPoint(m_client->horizontalScrollBar()->value(), m_client->verticalScrollBar()->value());
 }
 
@@ -187,6 +232,8 @@ void TForm::clientChanged()
 
 void TForm::updateScrollRange()
 {
+    if (!m_client)
+        return;
     // What the controls at their own places need, and below that the docked ones.
     int right = 0, bottom = 0, docked = 0;
     for (TControl *c : controls()) {
@@ -242,8 +289,11 @@ void TForm::readDescription(const QByteArray &json, const QString &source)
 void TForm::scaleAtLoad()
 {
     const int ppi = Screen::pixelsPerInch();
-    if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch)
-        font().setHeight(int(std::lround(double(font().height()) * ppi / m_pixelsPerInch)));
+    if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch) {
+        TFont scaled = font();
+        scaled.setHeight(int(std::lround(double(scaled.height()) * ppi / m_pixelsPerInch)));
+        setFont(scaled);
+    }
     if (m_textHeight <= 0)
         return;
     const int h = measureTextHeight(font());
@@ -279,20 +329,30 @@ void TForm::doCreate()
 // where no window manager activates new windows.
 void TForm::show()
 {
-    m_window->show();
-    m_window->activateWindow();
+    if (FormWindow *window = formWindow()) {
+        window->show();
+        window->activateWindow();
+    }
 }
 
 void TForm::showMaximized()
 {
-    m_window->showMaximized();
-    m_window->activateWindow();
+    if (FormWindow *window = formWindow()) {
+        window->showMaximized();
+        window->activateWindow();
+    }
 }
 
 void TForm::showMinimizedWithoutActivation()
 {
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_window->showMinimized();
+    if (FormWindow *window = formWindow()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->showMinimized();
+    }
 }
 
-void TForm::close() { m_window->close(); }
+void TForm::close()
+{
+    if (FormWindow *window = formWindow())
+        window->close();
+}

@@ -4,13 +4,15 @@
 #include "control.h"
 #include "form_class.h"
 
+#include <QPointer>
+
 #include <exception>
 #include <functional>
 #include <vector>
 
 class TForm;
 class FormWindow;
-class QAbstractScrollArea;
+class FormClientArea;
 
 // What a form asks of the application that made it: the title, which is the text of its
 // taskbar entry; what follows when the window is closed; and where an error of its creation
@@ -79,6 +81,11 @@ public:
 protected:
     // A component of the form that is destroyed early leaves no dangling field behind.
     void notification(TComponent *component, TOperation operation) override;
+    QString alignRefusal() const override;
+    void childBoundsChanged() override { updateScrollRange(); }
+    // Visible shows or hides the window; the window's own showing and hiding (a close, the
+    // show at the start) reaches Visible.
+    void applyVisible() override;
 
 private:
     friend class FormWindow;
@@ -90,10 +97,13 @@ private:
     // The bounds are the window's outer place and size: with a window manager its frame
     // counts, without one the window itself.
     void applyBounds() override;
+    // Where the window manager has put the window, and how big, with its frame.
+    void windowPlaced(const QRect &outer);
+    FormWindow *formWindow() const;
 
     FormHost *m_host = nullptr;
-    FormWindow *m_window;
-    QAbstractScrollArea *m_client;
+    // The window's scroll area, a child of the window.
+    QPointer<FormClientArea> m_client;
     QString m_caption;
     int m_pixelsPerInch = 96;
     int m_textHeight = 0;

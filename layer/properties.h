@@ -161,15 +161,17 @@ public:
             },
             names);
     }
-    // An object of its own properties: reading applies the members to the object that `get`
-    // returns, then tells the owner by `changed`; writing goes through the plain `read` getter.
+    // An object of its own properties: reading applies the members to a copy of what `read`
+    // gives and hands the copy to `set`, so that the owner hears of every change, and a member
+    // refused leaves the object as it was.
     template <class Sub>
-    Properties &object(const char *name, const Sub &(C::*read)() const, Sub &(C::*get)(), void (C::*changed)())
+    Properties &object(const char *name, const Sub &(C::*read)() const, void (C::*set)(const Sub &))
     {
         return add(name, PropertyKind::Object,
-                   [get, changed](C &o, const QJsonValue &v, ReadContext &ctx) {
-                       ctx.object(v, (o.*get)());
-                       (o.*changed)();
+                   [read, set](C &o, const QJsonValue &v, ReadContext &ctx) {
+                       Sub changed = (o.*read)();
+                       ctx.object(v, changed);
+                       (o.*set)(changed);
                    },
                    [read](const C &o) { return QJsonValue(writeProperties((o.*read)())); }, {}, &Sub::classProperties);
     }

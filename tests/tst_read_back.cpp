@@ -1,19 +1,25 @@
-// Every property of the window's components works at any time, through the same property
-// tables that reading went through:
-// - what the description sets reads back as the description gives it, before the widgets
-//   of the held page exist and after every widget is made;
-// - a value set at run time, before the widgets exist or after, shows in the widget where the
-//   widget shows it (the slider's maximum in the QSlider, a caption in the label); a value
-//   that no widget shows is read from the control.
-// Where the window decides a value on purpose (a label sizes itself to its caption), the row
-// says so and checks that rule instead.
+// Every stored property of every class works at any time, through the same property tables
+// that reading goes through. Each property has a view, which reads it from what Qt shows (a
+// widget's state, what a widget draws, what a key or a step does), or a rule, which says why
+// nothing shows it or how the window decides it and is checked as such; a property with
+// neither fails, named by its class. For every property of every component of the window,
+// before the held page's widgets exist and after every widget is made:
+// - what the description sets reads back as it gives it, and the view shows the model;
+// - a value set at run time reads back and shows (or gives what the rule decides), every
+//   other property of the component still shows its model, and the screen shows what the
+//   window draws now: no setter leaves a stale drawing behind. A value that nothing shows
+//   leaves the screen as it was.
+// And what the user changes in a widget (typing, a click, a key, the window moved) reaches
+// the control's getter.
 #include "layer_test.h"
 #include "main_form.h"
 
+#include "class_registry.h"
 #include "controls/buttons.h"
 #include "controls/combo_box.h"
 #include "controls/edit.h"
 #include "controls/group_box.h"
+#include "controls/image_list.h"
 #include "controls/label.h"
 #include "controls/memo.h"
 #include "controls/page_control.h"
@@ -21,29 +27,45 @@
 #include "controls/track_bar.h"
 #include "controls/tree_view.h"
 #include "controls/up_down.h"
+#include "embedded_image.h"
 #include "exceptions.h"
 #include "form_reader.h"
+#include "screen.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextItem>
 #include <QTreeWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <optional>
+
+Q_DECLARE_METATYPE(std::function<void(TForm1 &)>)
 
 namespace {
 
@@ -77,18 +99,923 @@ QJsonValue asDescribed(const QJsonValue &actual, const QJsonValue &described)
 }
 
 QByteArray text(const QJsonValue &v) { return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact); }
+
+// Where two texts part, with some of each around it: lists of nodes are too long for QCOMPARE.
+QString parting(const QByteArray &actual, const QByteArray &expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    const qsizetype from = std::max<qsizetype>(0, i - 40);
+    return QStringLiteral("\n   shown or read: ...%1\n   expected:      ...%2")
+        .arg(QString::fromUtf8(actual.mid(from, 160)), QString::fromUtf8(expected.mid(from, 160)));
+}
+#define COMPARE_TEXT(actual, expected)                                                                 \
+    do {                                                                                               \
+        const QByteArray a_ = (actual), e_ = (expected);                                               \
+        QVERIFY2(a_ == e_, qPrintable(QStringLiteral(#actual) + parting(a_, e_)));                     \
+    } while (false)
 QJsonValue value(const QByteArray &text) { return QJsonDocument::fromJson(text).array().first(); }
 
 TComponent *find(TForm &form, const QString &name) { return name == form.name() ? &form : form.findComponent(name); }
 
+// Lets posted events, paints and the window system's answers (a move, a resize) through.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// What a widget draws, recorded from its painting (its children left out): each text where
+// it starts, each line with its colour, each picture with where it goes, all in the widget's
+// coordinates.
+class Drawing : public QPaintDevice {
+public:
+    struct Text {
+        QPointF at;
+        QString text;
+    };
+    struct Line {
+        QLineF line;
+        QColor colour;
+    };
+    struct Picture {
+        QRectF at;
+        QImage image;
+    };
+    std::vector<Text> texts;
+    std::vector<Line> lines;
+    std::vector<Picture> pictures;
+
+    explicit Drawing(QWidget &widget) : m_size(widget.size()), m_engine(*this)
+    {
+        widget.render(this, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(Drawing &d) : QPaintEngine(AllFeatures), m_drawing(d) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &s) override
+        {
+            if (s.state() & DirtyPen)
+                m_pen = s.pen();
+            if (s.state() & DirtyTransform)
+                m_transform = s.transform();
+        }
+        void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
+        {
+            m_drawing.pictures.push_back({m_transform.mapRect(r), pm.toImage().copy(sr.toRect())});
+        }
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            m_drawing.texts.push_back({m_transform.map(p), item.text()});
+        }
+        void drawLines(const QLineF *lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_drawing.lines.push_back({m_transform.map(lines[i]), m_pen.color()});
+        }
+        // Fills and outlines of other shapes tell nothing that the views read.
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+
+    private:
+        Drawing &m_drawing;
+        QPen m_pen;
+        QTransform m_transform;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// What the window looks like on the screen, and what it would look like drawn now.
+QImage onScreen(TForm &form)
+{
+    QWidget *w = form.widget();
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage drawnNow(TForm &form) { return form.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// ---------------------------------------------------------------------------------------
+// Where a property is read: the component, and the object whose table has the property (the
+// component itself, its font, a status panel, a tree node), with the item's index in its list.
+struct Where {
+    TComponent &component;
+    TPersistent &object;
+    int index = -1;
+};
+
+// How a property is seen: a view reads it from what Qt shows; a rule says that nothing shows
+// it (the screen must not change when it is set) or how the window decides it (the rule's
+// value, read from what Qt shows, is what the property and its view must give).
+enum class Seen { View, NotShown, Decided };
+
+struct Entry {
+    const PropertyTable *table; // the class's, and so those derived from it
+    QString property;
+    Seen seen;
+    QString rule;
+    std::function<bool(const Where &)> when; // none: always
+    std::function<std::optional<QJsonValue>(const Where &)> read;
+    // A view that acts (a step, a key, a click) and undoes it: read after the plain views,
+    // which its undoing would otherwise put right.
+    bool acts = false;
+};
+
+// Whether `cls` is, or derives from, the class whose table is `base`: tables extend their
+// bases', so every property of the base is the very same entry in the derived table.
+bool derivesFrom(const PropertyTable &cls, const PropertyTable &base)
+{
+    for (const PropertyInfo *p : base.all())
+        if (cls.find(p->name) != p)
+            return false;
+    return true;
+}
+
+template <class C, class F>
+Entry view(const char *property, F read, std::function<bool(C &)> when = {})
+{
+    Entry e{&C::classProperties(), QString::fromLatin1(property), Seen::View, {}, {}, {}};
+    if (when)
+        e.when = [when](const Where &w) { return when(static_cast<C &>(w.object)); };
+    e.read = [read](const Where &w) -> std::optional<QJsonValue> { return QJsonValue(read(static_cast<C &>(w.object), w)); };
+    return e;
+}
+template <class C>
+Entry notShown(const char *property, const char *rule, std::function<bool(C &)> when = {})
+{
+    Entry e{&C::classProperties(), QString::fromLatin1(property), Seen::NotShown, QString::fromUtf8(rule), {}, {}};
+    if (when)
+        e.when = [when](const Where &w) { return when(static_cast<C &>(w.object)); };
+    return e;
+}
+Entry acting(Entry e)
+{
+    e.acts = true;
+    return e;
+}
+// An entry whose condition depends on where the object stands (an item's place in its list).
+Entry onlyWhere(Entry e, std::function<bool(const Where &)> when)
+{
+    e.when = std::move(when);
+    return e;
+}
+template <class C, class F>
+Entry decided(const char *property, const char *rule, F value, std::function<bool(C &)> when = {})
+{
+    Entry e = view<C>(property, value, when);
+    e.seen = Seen::Decided;
+    e.rule = QString::fromUtf8(rule);
+    return e;
+}
+
+// --- Shared readings ---------------------------------------------------------------------
+
+QWidget *widgetOf(TComponent &c)
+{
+    auto *control = dynamic_cast<TControl *>(&c);
+    return control ? control->widget() : nullptr;
+}
+
+// Whether what Qt shows of the component can be read: a control needs its widget.
+bool isShown(TComponent &c)
+{
+    auto *control = dynamic_cast<TControl *>(&c);
+    return !control || control->hasWidget();
+}
+
+// The form's place and size are those of its window with the frame; a control's, its widget's
+// within its parent.
+QRect geometryShown(TControl &c) { return dynamic_cast<TForm *>(&c) ? c.widget()->frameGeometry() : c.widget()->geometry(); }
+
+bool sameFace(const QFont &a, const QFont &b)
+{
+    return a.family() == b.family() && a.pixelSize() == b.pixelSize() && a.bold() == b.bold() && a.italic() == b.italic() &&
+           a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+}
+// The font that a control without one of its own shows: its parent's, or the desktop's.
+QFont parentFaceOf(TControl &c)
+{
+    const QWidget *parent = c.widget()->isWindow() ? nullptr : c.widget()->parentWidget();
+    return parent ? parent->font() : QApplication::font();
+}
+
+QJsonArray stylesShown(const QFont &f)
+{
+    QJsonArray style;
+    if (f.bold())
+        style.append(QStringLiteral("fsBold"));
+    if (f.italic())
+        style.append(QStringLiteral("fsItalic"));
+    if (f.underline())
+        style.append(QStringLiteral("fsUnderline"));
+    if (f.strikeOut())
+        style.append(QStringLiteral("fsStrikeOut"));
+    return style;
+}
+
+bool dockedAtBottom(TControl &c)
+{
+    if (!c.parent() || !c.parent()->clientWidget())
+        return false;
+    const QWidget *client = c.parent()->clientWidget();
+    const QRect r = c.widget()->geometry();
+    return r.left() == 0 && r.width() == client->width() && r.top() + r.height() == client->height();
+}
+
+// The tab order as Qt's focus chain shows it: the control's place among its siblings holds
+// when the chain visits them in the order of their TabOrder.
+QJsonValue tabOrderShown(TWinControl &c)
+{
+    std::vector<TWinControl *> siblings;
+    for (TWinControl *s : c.parent()->tabList())
+        if (s->focusWidget())
+            siblings.push_back(s);
+    std::vector<TWinControl *> chain;
+    QWidget *start = c.widget()->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain())
+        for (TWinControl *s : siblings)
+            if (s->focusWidget() == w && std::find(chain.begin(), chain.end(), s) == chain.end())
+                chain.push_back(s);
+    if (chain == siblings)
+        return c.tabOrder();
+    QStringList names;
+    for (const TWinControl *s : chain)
+        names << s->name();
+    return QStringLiteral("focus chain: ") + names.join(QStringLiteral(", "));
+}
+
+int shownNumber(TUpDown &u) { return QLocale::system().toInt(u.associate()->lineEdit()->text()); }
+
+// What a behavioural view does to the spinner, undone afterwards.
+template <class F>
+auto withPosition(TUpDown &u, int position, F f)
+{
+    const int saved = u.position();
+    u.setPosition(position);
+    auto result = f();
+    u.setPosition(saved);
+    return result;
+}
+
+// The panels as the status bar draws them: each a shaded outline (top and left lines in the
+// one colour, bottom and right in the other) with its text inside.
+struct DrawnPanel {
+    QRect outline;
+    QString bevel;
+    QString text;
+    double textLeft = 0, textRight = 0;
+};
+std::vector<DrawnPanel> drawnPanels(TStatusBar &bar)
+{
+    QWidget *w = bar.widget();
+    const Drawing d(*w);
+    const QPalette &pal = w->palette();
+    std::vector<DrawnPanel> panels;
+    for (std::size_t i = 0; i + 3 < d.lines.size(); i += 4) {
+        const QLineF top = d.lines[i].line, bottom = d.lines[i + 2].line;
+        DrawnPanel p;
+        p.outline = QRect(QPoint(int(top.x1()), int(top.y1())), QPoint(int(bottom.x2()), int(bottom.y2())));
+        const QColor c = d.lines[i].colour;
+        p.bevel = c == pal.color(QPalette::Dark) ? QStringLiteral("pbLowered")
+                  : c == pal.color(QPalette::Light) ? QStringLiteral("pbRaised")
+                                                     : c.name();
+        panels.push_back(p);
+    }
+    const QFontMetricsF m(w->font());
+    for (const Drawing::Text &t : d.texts)
+        for (DrawnPanel &p : panels)
+            if (t.at.x() >= p.outline.left() && t.at.x() <= p.outline.right()) {
+                if (p.text.isEmpty())
+                    p.textLeft = t.at.x();
+                p.text += t.text;
+                p.textRight = t.at.x() + m.horizontalAdvance(t.text);
+                break;
+            }
+    return panels;
+}
+std::optional<DrawnPanel> drawnPanel(const Where &w)
+{
+    const std::vector<DrawnPanel> panels = drawnPanels(static_cast<TStatusBar &>(w.component));
+    if (w.index < 0 || std::size_t(w.index) >= panels.size())
+        return std::nullopt;
+    return panels[std::size_t(w.index)];
+}
+bool isLastPanel(const Where &w) { return w.index == static_cast<TStatusBar &>(w.component).panels().count() - 1; }
+bool isPastTheEnd(const Where &w)
+{
+    auto &bar = static_cast<TStatusBar &>(w.component);
+    qint64 start = 0;
+    for (int i = 0; i < w.index; ++i)
+        start += bar.panels()[i].width();
+    return start >= bar.widget()->width();
+}
+
+// A node as the tree draws it: the texts and pictures in its row.
+struct DrawnNode {
+    QString text;
+    std::vector<QImage> pictures;
+};
+QTreeWidget *treeOf(TTreeNode &n) { return n.item()->treeWidget(); }
+bool nodeIsDrawn(TTreeNode &n)
+{
+    for (QTreeWidgetItem *p = n.item()->parent(); p; p = p->parent())
+        if (!p->isExpanded())
+            return false;
+    QTreeWidget *tree = treeOf(n);
+    return tree->viewport()->rect().contains(tree->visualItemRect(n.item()));
+}
+DrawnNode drawnNode(TTreeNode &n)
+{
+    QTreeWidget *tree = treeOf(n);
+    const QRect row = tree->visualItemRect(n.item());
+    const Drawing d(*tree->viewport());
+    DrawnNode node;
+    for (const Drawing::Text &t : d.texts)
+        if (t.at.y() > row.top() && t.at.y() <= row.bottom() + 1)
+            node.text += t.text;
+    for (const Drawing::Picture &p : d.pictures)
+        if (row.contains(p.at.center().toPoint()))
+            node.pictures.push_back(p.image);
+    return node;
+}
+// The index in `images` of the picture drawn, -1 for none.
+QJsonValue indexDrawn(const DrawnNode &node, const TImageList *images)
+{
+    if (node.pictures.empty())
+        return -1;
+    const QImage drawn = node.pictures.front().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; images && i < images->count(); ++i)
+        if (images->picture(i).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawn)
+            return i;
+    return QStringLiteral("(a picture not in the list)");
+}
+template <class F>
+auto withNodeSelected(TTreeNode &n, F f)
+{
+    QTreeWidget *tree = treeOf(n);
+    QTreeWidgetItem *saved = tree->currentItem();
+    tree->setCurrentItem(n.item());
+    auto result = f();
+    tree->setCurrentItem(saved);
+    return result;
+}
+
+QJsonValue shownMembers(const Where &w);
+
+// The tree that shows the list's pictures, if one does.
+TTreeView *treeShowing(TImageList &list)
+{
+    for (int i = 0; list.owner() && i < list.owner()->componentCount(); ++i)
+        if (auto *t = dynamic_cast<TTreeView *>(list.owner()->component(i)); t && t->images() == &list)
+            return t;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The views and rules of every class. The most derived entry whose condition holds is the
+// one, a conditional one before an unconditional one of the same class.
+const std::vector<Entry> &entries()
+{
+    static const std::vector<Entry> table = {
+        // --- Every control: place and size, docking, font, colour, visibility.
+        decided<TControl>("Left", "a control docked at the bottom starts at its parent's left edge",
+                          [](TControl &, const Where &) { return 0; },
+                          [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
+        decided<TControl>("Top", "a control docked at the bottom ends at its parent's bottom edge",
+                          [](TControl &c, const Where &) { return c.parent()->clientWidget()->height() - c.widget()->height(); },
+                          [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
+        decided<TControl>("Width", "a control docked at the bottom spans its parent's width",
+                          [](TControl &c, const Where &) { return c.parent()->clientWidget()->width(); },
+                          [](TControl &c) { return c.align() == TAlign::alBottom && c.visible() && c.parent(); }),
+        view<TControl>("Left", [](TControl &c, const Where &) { return geometryShown(c).left(); }),
+        view<TControl>("Top", [](TControl &c, const Where &) { return geometryShown(c).top(); }),
+        view<TControl>("Width", [](TControl &c, const Where &) { return geometryShown(c).width(); }),
+        view<TControl>("Height", [](TControl &c, const Where &) { return geometryShown(c).height(); }),
+        notShown<TControl>("Align", "a hidden control takes no room at its parent's edge",
+                           [](TControl &c) { return !c.visible(); }),
+        notShown<TControl>("Align", "an undocked control that stands where it was docked looks the same",
+                           [](TControl &c) { return c.align() == TAlign::alNone && dockedAtBottom(c); }),
+        view<TControl>("Align", [](TControl &c, const Where &) {
+            return dockedAtBottom(c) ? QStringLiteral("alBottom") : QStringLiteral("alNone");
+        }),
+        view<TControl>("Font",
+                       [](TControl &c, const Where &w) { return shownMembers({w.component, const_cast<TFont &>(c.font())}); }),
+        notShown<TControl>("ParentFont", "a control whose own font looks like its parent's shows the same either way",
+                           [](TControl &c) { return !c.parentFont() && sameFace(c.font().toQFont(), parentFaceOf(c)); }),
+        view<TControl>("ParentFont", [](TControl &c, const Where &) { return sameFace(c.widget()->font(), parentFaceOf(c)); }),
+        view<TControl>("Color", [](TControl &c, const Where &) {
+            const QColor shown = c.widget()->palette().color(c.colorRole());
+            const QJsonValue stored = TControl::classProperties().find(u"Color")->write(c);
+            return shown == toQColor(c.color()) ? stored : QJsonValue(shown.name());
+        }),
+        view<TControl>("Visible", [](TControl &c, const Where &) { return c.widget()->isVisibleTo(c.widget()->parentWidget()); }),
+        view<TWinControl>("TabOrder", [](TWinControl &c, const Where &) { return tabOrderShown(c); }),
+        view<TWinControl>("TabStop",
+                          [](TWinControl &c, const Where &) { return bool(c.focusWidget()->focusPolicy() & Qt::TabFocus); }),
+
+        // --- A control's font, as its widget draws with it.
+        view<TFont>("Name", [](TFont &f, const Where &w) {
+            const QString family = widgetOf(w.component)->font().family();
+            return family == PinnedFonts::familyFor(f.name()) ? f.name() : family;
+        }),
+        view<TFont>("Height", [](TFont &, const Where &w) { return -widgetOf(w.component)->font().pixelSize(); }),
+        view<TFont>("Size", [](TFont &, const Where &w) {
+            return int(std::lround(widgetOf(w.component)->font().pixelSize() * 72.0 / Screen::pixelsPerInch()));
+        }),
+        view<TFont>("Color", [](TFont &, const Where &w) {
+            const QColor shown = widgetOf(w.component)->palette().color(QPalette::WindowText);
+            return shown == toQColor(TColor::clWindowText) ? QStringLiteral("clWindowText") : shown.name();
+        }),
+        notShown<TFont>("Charset", "text is Unicode throughout: the one character set there is"),
+        view<TFont>("Style", [](TFont &, const Where &w) { return stylesShown(widgetOf(w.component)->font()); }),
+
+        // --- The form: its window.
+        view<TForm>("Caption", [](TForm &f, const Where &) { return f.widget()->windowTitle(); }),
+        view<TForm>("Visible", [](TForm &f, const Where &) { return f.widget()->isVisible(); }),
+        decided<TForm>("Align", "a window stands on no parent: it is never docked", [](TForm &, const Where &) {
+            return QStringLiteral("alNone");
+        }),
+        notShown<TForm>("TabOrder", "a window is in no parent's tab order"),
+        notShown<TForm>("PixelsPerInch", "read at load: the scaling at load compares it with the screen's resolution"),
+        notShown<TForm>("TextHeight", "read at load: the scaling at load compares it with the height of the form's text"),
+        decided<TForm>("OldCreateOrder", "the creation handler runs once the form is loaded: false, and true is refused",
+                       [](TForm &, const Where &) { return false; }),
+        // Shown when the controls do not fit: one moved past the client area's right edge
+        // gives the horizontal scroll bar a range only with AutoScroll.
+        acting(view<TForm>("AutoScroll", [](TForm &f, const Where &) {
+            auto *area = f.widget()->findChild<QAbstractScrollArea *>();
+            TControl *c = f.controls().front();
+            const int saved = c->left();
+            c->setLeft(area->viewport()->width() + 100);
+            settle();
+            const bool scrolls = area->horizontalScrollBar()->maximum() > 0;
+            c->setLeft(saved);
+            settle();
+            return scrolls;
+        })),
+        notShown<TForm>("OnCreate", "the handler is called once, when the form is loaded"),
+
+        // --- The page control and its pages.
+        view<TPageControl>("ActivePage", [](TPageControl &pc, const Where &) {
+            for (int i = 0; i < pc.pageCount(); ++i)
+                if (pc.page(i)->widget() == pc.tabWidget()->currentWidget())
+                    return pc.page(i)->name();
+            return QString();
+        }),
+        view<TTabSheet>("Caption", [](TTabSheet &p, const Where &) {
+            const QTabWidget *tabs = p.pageControl()->tabWidget();
+            return tabs->tabText(tabs->indexOf(p.widget()));
+        }),
+        view<TTabSheet>("Visible", [](TTabSheet &p, const Where &) {
+            const QTabWidget *tabs = p.pageControl()->tabWidget();
+            return tabs->isTabVisible(tabs->indexOf(p.widget()));
+        }),
+        decided<TTabSheet>("Left", "the page control places its pages: a page fills the page area",
+                           [](TTabSheet &p, const Where &) { return p.widget()->parentWidget()->contentsRect().left(); }),
+        decided<TTabSheet>("Top", "the page control places its pages: a page fills the page area",
+                           [](TTabSheet &p, const Where &) { return p.widget()->parentWidget()->contentsRect().top(); }),
+        decided<TTabSheet>("Width", "the page control places its pages: a page fills the page area",
+                           [](TTabSheet &p, const Where &) { return p.widget()->parentWidget()->contentsRect().width(); }),
+        decided<TTabSheet>("Height", "the page control places its pages: a page fills the page area",
+                           [](TTabSheet &p, const Where &) { return p.widget()->parentWidget()->contentsRect().height(); }),
+        decided<TTabSheet>("Align", "the page control places its pages: a page is never docked",
+                           [](TTabSheet &, const Where &) { return QStringLiteral("alNone"); }),
+        decided<TTabSheet>("TabStop", "a page never takes the focus by Tab", [](TTabSheet &, const Where &) { return false; }),
+
+        // --- Labels.
+        view<TLabel>("Caption", [](TLabel &l, const Where &) { return static_cast<QLabel *>(l.widget())->text(); }),
+        decided<TLabel>("Width", "a label that sizes itself is as wide as its caption in its font",
+                        [](TLabel &l, const Where &) {
+                            const QFontMetrics m(l.widget()->font());
+                            return l.caption().isEmpty() ? 0 : m.horizontalAdvance(l.caption());
+                        },
+                        [](TLabel &l) { return l.autoSize() && l.align() == TAlign::alNone; }),
+        decided<TLabel>("Height", "a label that sizes itself is as high as its font's line",
+                        [](TLabel &l, const Where &) { return QFontMetrics(l.widget()->font()).height(); },
+                        [](TLabel &l) { return l.autoSize(); }),
+        notShown<TLabel>("AutoSize", "a label that stops sizing itself keeps the size it has",
+                         [](TLabel &l) { return !l.autoSize(); }),
+        view<TLabel>("AutoSize", [](TLabel &l, const Where &) {
+            const QFontMetrics m(l.widget()->font());
+            const QSize extent(l.caption().isEmpty() ? 0 : m.horizontalAdvance(l.caption()), m.height());
+            // Docked, the label spans its parent and sizes only its height.
+            return l.align() == TAlign::alNone ? l.widget()->size() == extent : l.widget()->height() == extent.height();
+        }),
+        view<TLabel>("Transparent", [](TLabel &l, const Where &) { return !l.widget()->autoFillBackground(); }),
+        view<TLabel>("FocusControl", [](TLabel &l, const Where &) {
+            const QWidget *buddy = static_cast<QLabel *>(l.widget())->buddy();
+            const auto *c = l.focusControl();
+            return !buddy ? QJsonValue() : c && c->widget() == buddy
+                ? QJsonValue(c->name()) : QJsonValue(QStringLiteral("(another widget)"));
+        }),
+
+        // --- Fields.
+        view<TEdit>("Text", [](TEdit &e, const Where &) { return e.lineEdit()->text(); }),
+        view<TEdit>("MaxLength",
+                    [](TEdit &e, const Where &) { return e.lineEdit()->maxLength() == INT_MAX ? 0 : e.lineEdit()->maxLength(); }),
+        view<TEdit>("ReadOnly", [](TEdit &e, const Where &) { return e.lineEdit()->isReadOnly(); }),
+        decided<TEdit>("Height", "an edit that sizes itself is as high as its font's line and its border",
+                       [](TEdit &e, const Where &) { return QFontMetrics(e.widget()->font()).height() + 8; },
+                       [](TEdit &e) { return e.autoSize(); }),
+        notShown<TEdit>("AutoSize", "an edit that stops sizing itself keeps the height it has",
+                        [](TEdit &e) { return !e.autoSize(); }),
+        view<TEdit>("AutoSize",
+                    [](TEdit &e, const Where &) {
+                        return e.widget()->height() == QFontMetrics(e.widget()->font()).height() + 8;
+                    }),
+        view<TComboBox>("Items", [](TComboBox &c, const Where &) {
+            QJsonArray items;
+            for (int i = 0; i < c.comboBox()->count(); ++i)
+                items.append(c.comboBox()->itemText(i));
+            return items;
+        }),
+        view<TComboBox>("Text", [](TComboBox &c, const Where &) { return c.comboBox()->currentText(); }),
+        view<TComboBox>("ItemIndex", [](TComboBox &c, const Where &) { return c.comboBox()->currentIndex(); }),
+        view<TComboBox>("DropDownCount", [](TComboBox &c, const Where &) { return c.comboBox()->maxVisibleItems(); }),
+        view<TComboBox>("Style", [](TComboBox &c, const Where &) {
+            return c.comboBox()->isEditable() ? QStringLiteral("csDropDown") : QStringLiteral("csDropDownList");
+        }),
+        view<TMemo>("Lines",
+                    [](TMemo &m, const Where &) {
+                return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n')));
+            }),
+        view<TMemo>("WordWrap", [](TMemo &m, const Where &) { return m.textEdit()->lineWrapMode() != QPlainTextEdit::NoWrap; }),
+        view<TMemo>("WantTabs", [](TMemo &m, const Where &) { return !m.textEdit()->tabChangesFocus(); }),
+        view<TMemo>("ReadOnly", [](TMemo &m, const Where &) { return m.textEdit()->isReadOnly(); }),
+        view<TMemo>("ScrollBars", [](TMemo &m, const Where &) {
+            const bool h = m.textEdit()->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+            const bool v = m.textEdit()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+            return QString::fromLatin1(h && v ? "ssBoth" : h ? "ssHorizontal" : v ? "ssVertical" : "ssNone");
+        }),
+
+        // --- Buttons and frames.
+        view<TRadioButton>("Caption", [](TRadioButton &b, const Where &) { return b.button()->text(); }),
+        view<TRadioButton>("Checked", [](TRadioButton &b, const Where &) { return b.button()->isChecked(); }),
+        view<TCheckBox>("Caption", [](TCheckBox &b, const Where &) { return b.checkBox()->text(); }),
+        view<TCheckBox>("Checked", [](TCheckBox &b, const Where &) { return b.checkBox()->isChecked(); }),
+        view<TCheckBox>("AllowGrayed", [](TCheckBox &b, const Where &) { return b.checkBox()->isTristate(); }),
+        view<TGroupBox>("Caption", [](TGroupBox &g, const Where &) { return g.groupBox()->title(); }),
+        decided<TGroupBox>("TabStop", "a frame never takes the focus by Tab", [](TGroupBox &, const Where &) { return false; }),
+
+        // --- The slider.
+        // The range may be given either way round: the slider runs from the lower to the higher.
+        view<TTrackBar>("Min",
+                        [](TTrackBar &t, const Where &) {
+                            return t.min() <= t.max() ? t.slider()->minimum() : t.slider()->maximum();
+                        }),
+        view<TTrackBar>("Max",
+                        [](TTrackBar &t, const Where &) {
+                            return t.min() <= t.max() ? t.slider()->maximum() : t.slider()->minimum();
+                        }),
+        view<TTrackBar>("Position", [](TTrackBar &t, const Where &) { return t.slider()->value(); }),
+        view<TTrackBar>("Frequency", [](TTrackBar &t, const Where &) { return t.slider()->tickInterval(); }),
+        view<TTrackBar>("LineSize", [](TTrackBar &t, const Where &) { return t.slider()->singleStep(); }),
+        view<TTrackBar>("PageSize", [](TTrackBar &t, const Where &) { return t.slider()->pageStep(); }),
+        view<TTrackBar>("ThumbLength", [](TTrackBar &t, const Where &) {
+            return t.slider()->style()->pixelMetric(QStyle::PM_SliderControlThickness, nullptr, t.slider());
+        }),
+        notShown<TTrackBar>("TickMarks", "without ticks there is nothing to place",
+                            [](TTrackBar &t) { return t.tickStyle() == TTickStyle::tsNone; }),
+        view<TTrackBar>("TickMarks", [](TTrackBar &t, const Where &) {
+            switch (t.slider()->tickPosition()) {
+            case QSlider::TicksBelow:
+                return QStringLiteral("tmBottomRight");
+            case QSlider::TicksAbove:
+                return QStringLiteral("tmTopLeft");
+            case QSlider::TicksBothSides:
+                return QStringLiteral("tmBoth");
+            default:
+                return QStringLiteral("(no ticks)");
+            }
+        }),
+        view<TTrackBar>("TickStyle", [](TTrackBar &t, const Where &) {
+            return t.slider()->tickPosition() == QSlider::NoTicks ? QStringLiteral("tsNone") : QStringLiteral("tsAuto");
+        }),
+
+        // --- The spinner, seen in its edit and in what a step does.
+        decided<TUpDown>("Position", "the position stays within the range",
+                         [](TUpDown &u, const Where &) { return Range::between(u.min(), u.max()).clamp(shownNumber(u)); },
+                         [](TUpDown &u) { return !Range::between(u.min(), u.max()).contains(shownNumber(u)); }),
+        view<TUpDown>("Position", [](TUpDown &u, const Where &) { return shownNumber(u); }),
+        acting(view<TUpDown>("Min",
+                             [](TUpDown &u, const Where &) { return withPosition(u, INT_MIN, [&] { return shownNumber(u); }); })),
+        acting(view<TUpDown>("Max",
+                             [](TUpDown &u, const Where &) { return withPosition(u, INT_MAX, [&] { return shownNumber(u); }); })),
+        acting(view<TUpDown>("Increment", [](TUpDown &u, const Where &) {
+            const int middle = int((qint64(u.min()) + u.max()) / 2);
+            return withPosition(u, middle, [&] {
+                u.step(1);
+                return shownNumber(u) - middle;
+            });
+        })),
+        acting(view<TUpDown>("Wrap", [](TUpDown &u, const Where &) {
+            return withPosition(u, INT_MAX, [&] {
+                u.step(1);
+                return shownNumber(u) == std::min(u.min(), u.max());
+            });
+        })),
+        notShown<TUpDown>("Thousands", "a position below 1000 has no thousands to separate",
+                          [](TUpDown &u) { return qAbs(qint64(u.position())) < 1000; }),
+        view<TUpDown>("Thousands", [](TUpDown &u, const Where &) {
+            return u.associate()->lineEdit()->text().contains(QLocale::system().groupSeparator());
+        }),
+        // The edit whose Up key steps the spinner.
+        acting(view<TUpDown>("Associate", [](TUpDown &u, const Where &w) {
+            QString found;
+            TComponent *form = w.component.owner();
+            const int middle = int((qint64(u.min()) + u.max()) / 2);
+            for (int i = 0; i < form->componentCount(); ++i)
+                if (auto *e = dynamic_cast<TEdit *>(form->component(i)); e && e->lineEdit())
+                    withPosition(u, middle, [&] {
+                        QTest::keyClick(e->lineEdit(), Qt::Key_Up);
+                        if (u.position() != middle)
+                            found = e->name();
+                        return 0;
+                    });
+            return found.isEmpty() ? QJsonValue() : QJsonValue(found);
+        })),
+        decided<TUpDown>("TabStop", "the spinner never takes the focus", [](TUpDown &, const Where &) { return false; }),
+
+        // --- The tree and its nodes, as the tree draws them.
+        view<TTreeView>("Items", [](TTreeView &t, const Where &w) {
+            QJsonArray nodes;
+            const TCollection &items = t.items();
+            for (int i = 0; i < items.count(); ++i)
+                nodes.append(shownMembers({w.component, const_cast<TPersistent &>(items.item(i)), i}));
+            return nodes;
+        }),
+        view<TTreeView>("Images", [](TTreeView &t, const Where &w) {
+            TComponent *form = w.component.owner();
+            for (TTreeNode *n : t.nodes()) {
+                if (!nodeIsDrawn(*n))
+                    continue;
+                const DrawnNode drawn = drawnNode(*n);
+                if (drawn.pictures.empty())
+                    continue;
+                for (int i = 0; i < form->componentCount(); ++i)
+                    if (auto *list = dynamic_cast<TImageList *>(form->component(i)); list
+                        && indexDrawn(drawn, list) == n->imageIndex())
+                        return QJsonValue(list->name());
+                return QJsonValue(QStringLiteral("(pictures of no list)"));
+            }
+            return QJsonValue();
+        }),
+        view<TTreeView>("Indent", [](TTreeView &t, const Where &) { return t.treeWidget()->indentation(); }),
+        view<TTreeView>("ShowRoot", [](TTreeView &t, const Where &) { return t.treeWidget()->rootIsDecorated(); }),
+        view<TTreeView>("ReadOnly",
+                        [](TTreeView &t, const Where &) {
+                            return t.treeWidget()->editTriggers() == QAbstractItemView::NoEditTriggers;
+                        }),
+        view<TTreeView>("HideSelection", [](TTreeView &t, const Where &) {
+            return t.treeWidget()->palette().color(QPalette::Inactive, QPalette::Highlight).alpha() == 0;
+        }),
+        // A right press on a node that is not the current one makes it current only with it.
+        acting(view<TTreeView>("RightClickSelect", [](TTreeView &t, const Where &) {
+            QTreeWidget *tree = t.treeWidget();
+            QTreeWidgetItem *saved = tree->currentItem();
+            QTreeWidgetItem *other = tree->topLevelItem(saved == tree->topLevelItem(0) ? 1 : 0);
+            QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(other).center());
+            QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(other).center());
+            const bool selects = tree->currentItem() == other;
+            tree->setCurrentItem(saved);
+            return selects;
+        })),
+        notShown<TTreeNode>("Text", "a node under a closed one is not drawn", [](TTreeNode &n) { return !nodeIsDrawn(n); }),
+        notShown<TTreeNode>("ImageIndex", "a node under a closed one is not drawn", [](TTreeNode &n) { return !nodeIsDrawn(n); }),
+        notShown<TTreeNode>("SelectedIndex", "a node under a closed one is not drawn",
+                            [](TTreeNode &n) { return !nodeIsDrawn(n); }),
+        view<TTreeNode>("Text", [](TTreeNode &n, const Where &) { return drawnNode(n).text; }),
+        view<TTreeNode>("ImageIndex", [](TTreeNode &n, const Where &w) {
+            if (treeOf(n)->currentItem() == n.item())
+                return QJsonValue(n.imageIndex()); // drawn with its selected picture: SelectedIndex shows
+            return indexDrawn(drawnNode(n), static_cast<TTreeView &>(w.component).images());
+        }),
+        acting(view<TTreeNode>("SelectedIndex", [](TTreeNode &n, const Where &w) {
+            return withNodeSelected(n, [&] { return indexDrawn(drawnNode(n), static_cast<TTreeView &>(w.component).images()); });
+        })),
+        decided<TTreeNode>("StateIndex", "the tree draws no state pictures: -1, and any other index is refused",
+                           [](TTreeNode &, const Where &) { return -1; }),
+        decided<TTreeNode>("OverlayIndex", "the tree draws no overlays: -1, and any other index is refused",
+                           [](TTreeNode &, const Where &) { return -1; }),
+        view<TTreeNode>("Expanded",
+                        [](TTreeNode &n, const Where &) { return treeOf(n)->isExpanded(treeOf(n)->indexFromItem(n.item())); }),
+        view<TTreeNode>("Items", [](TTreeNode &n, const Where &w) {
+            QJsonArray nodes;
+            const TCollection &items = n.children();
+            for (int i = 0; i < items.count(); ++i)
+                nodes.append(shownMembers({w.component, const_cast<TPersistent &>(items.item(i)), i}));
+            return nodes;
+        }),
+
+        // --- The picture list, seen in the trees that show it.
+        notShown<TImageList>("Width", "a list that no tree shows is not drawn", [](TImageList &l) { return !treeShowing(l); }),
+        notShown<TImageList>("Height", "a list that no tree shows is not drawn", [](TImageList &l) { return !treeShowing(l); }),
+        view<TImageList>("Width", [](TImageList &l, const Where &) { return treeShowing(l)->treeWidget()->iconSize().width(); }),
+        view<TImageList>("Height",
+                         [](TImageList &l, const Where &) { return treeShowing(l)->treeWidget()->iconSize().height(); }),
+        // The names, when every node that the tree draws with a picture of the list draws the
+        // one embedded under the name at its index.
+        view<TImageList>("Pictures", [](TImageList &l, const Where &) {
+            TTreeView *tree = treeShowing(l);
+            for (TTreeNode *n : tree ? tree->nodes() : std::vector<TTreeNode *>()) {
+                const int i = n->imageIndex();
+                if (!nodeIsDrawn(*n) || i < 0 || i >= l.pictureNames().size())
+                    continue;
+                QString error;
+                const QImage named = EmbeddedImage::read(QStringLiteral(":/pictures/%1.image").arg(l.pictureNames()[i]), &error);
+                const DrawnNode drawn = drawnNode(*n);
+                if (tree->treeWidget()->currentItem() != n->item() &&
+                    (drawn.pictures.empty() || drawn.pictures.front().convertToFormat(QImage::Format_ARGB32_Premultiplied) !=
+                                                   named.convertToFormat(QImage::Format_ARGB32_Premultiplied)))
+                    return QJsonValue(QStringLiteral("(%1 draws another picture)").arg(n->text()));
+            }
+            return QJsonValue(QJsonArray::fromStringList(l.pictureNames()));
+        }),
+
+        // --- The status bar and its panels, as the bar draws them.
+        decided<TStatusBar>("TabStop", "the status bar never takes the focus", [](TStatusBar &, const Where &) { return false; }),
+        notShown<TStatusBar>("Font", "a bar with the system font shows the desktop's font",
+                             [](TStatusBar &b) { return b.useSystemFont(); }),
+        notShown<TStatusBar>("ParentFont", "a bar with the system font shows the desktop's font",
+                             [](TStatusBar &b) { return b.useSystemFont(); }),
+        notShown<TStatusBar>("UseSystemFont", "the bar's own font looks like the desktop's",
+                             [](TStatusBar &b) { return sameFace(b.font().toQFont(), QApplication::font()); }),
+        view<TStatusBar>("UseSystemFont",
+                         [](TStatusBar &b, const Where &) { return sameFace(b.widget()->font(), QApplication::font()); }),
+        notShown<TStatusBar>("Panels", "a bar in simple mode draws no panels", [](TStatusBar &b) { return b.simplePanel(); }),
+        view<TStatusBar>("Panels", [](TStatusBar &b, const Where &w) {
+            QJsonArray panels;
+            for (int i = 0; i < b.panels().count(); ++i)
+                panels.append(shownMembers({w.component, const_cast<TPersistent &>(b.panels().item(i)), i}));
+            return panels;
+        }),
+        view<TStatusBar>("SimplePanel", [](TStatusBar &b, const Where &) {
+            const std::vector<DrawnPanel> panels = drawnPanels(b);
+            return b.panels().count() != 1 && panels.size() == 1 && panels.front().outline.width() == b.widget()->width();
+        }),
+        notShown<TStatusBar>("SimpleText", "only a bar in simple mode draws it", [](TStatusBar &b) { return !b.simplePanel(); }),
+        view<TStatusBar>("SimpleText", [](TStatusBar &b, const Where &) {
+            const std::vector<DrawnPanel> panels = drawnPanels(b);
+            return panels.empty() ? QStringLiteral("(nothing drawn)") : panels.front().text;
+        }),
+        notShown<TStatusBar>("SizeGrip", "a grip shows only where the window is sizeable and the bar reaches its corner",
+                            [](TStatusBar &b) {
+                                const QWidget *bar = b.widget(), *window = bar->window();
+                                return window == bar || window->minimumSize() == window->maximumSize() ||
+                                       bar->mapTo(window, QPoint(bar->width(), bar->height()))
+                                           != QPoint(window->width(), window->height());
+                            }),
+        view<TStatusBar>("SizeGrip", [](TStatusBar &b, const Where &) {
+            const QSizeGrip *grip = b.widget()->findChild<QSizeGrip *>();
+            return grip && grip->isVisibleTo(b.widget());
+        }),
+        onlyWhere(notShown<TStatusPanel>("Width", "a panel past the end of the bar is not drawn"), isPastTheEnd),
+        onlyWhere(notShown<TStatusPanel>("Text", "a panel past the end of the bar is not drawn"), isPastTheEnd),
+        onlyWhere(notShown<TStatusPanel>("Bevel", "a panel past the end of the bar is not drawn"), isPastTheEnd),
+        onlyWhere(notShown<TStatusPanel>("Alignment", "a panel past the end of the bar is not drawn"), isPastTheEnd),
+        onlyWhere(notShown<TStatusPanel>("Width", "the last panel reaches the end of the bar"), isLastPanel),
+        view<TStatusPanel>("Width", [](TStatusPanel &, const Where &w) {
+            const std::optional<DrawnPanel> p = drawnPanel(w);
+            return p ? QJsonValue(p->outline.width() + 2) : QJsonValue(QStringLiteral("(not drawn)"));
+        }),
+        view<TStatusPanel>("Text", [](TStatusPanel &, const Where &w) {
+            const std::optional<DrawnPanel> p = drawnPanel(w);
+            return p ? QJsonValue(p->text) : QJsonValue(QStringLiteral("(not drawn)"));
+        }),
+        view<TStatusPanel>("Bevel", [](TStatusPanel &, const Where &w) {
+            const std::optional<DrawnPanel> p = drawnPanel(w);
+            return p ? QJsonValue(p->bevel) : QJsonValue(QStringLiteral("(not drawn)"));
+        }),
+        notShown<TStatusPanel>("Alignment", "a panel without text shows no alignment",
+                               [](TStatusPanel &p) { return p.text().isEmpty(); }),
+        view<TStatusPanel>("Alignment", [](TStatusPanel &, const Where &w) {
+            const std::optional<DrawnPanel> p = drawnPanel(w);
+            if (!p)
+                return QStringLiteral("(not drawn)");
+            const double left = p->textLeft - p->outline.left(), right = p->outline.right() - p->textRight;
+            return left < right - 1.5 ? QStringLiteral("taLeftJustify") : right < left - 1.5 ? QStringLiteral("taRightJustify")
+                                                                                             : QStringLiteral("taCenter");
+        }),
+    };
+    return table;
+}
+
+// The entry for the property `info` of an object whose table is `table`: with `where`, the
+// one whose condition holds there; without, the one that holds always.
+const Entry *entryFor(const PropertyTable &table, const PropertyInfo &info, const Where *where, bool viewsOnly = false)
+{
+    const Entry *best = nullptr;
+    std::size_t bestDepth = 0;
+    for (const Entry &e : entries()) {
+        if (e.property != info.name || e.table->find(e.property) != &info || !derivesFrom(table, *e.table))
+            continue;
+        if (viewsOnly && e.seen != Seen::View)
+            continue;
+        // A rule is about what is shown: a control without a widget yet keeps its values.
+        if (e.when && (!where || !isShown(where->component) || !e.when(*where)))
+            continue;
+        const std::size_t depth = e.table->all().size();
+        if (!best || depth > bestDepth) {
+            best = &e;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+const Entry *entryAt(const Where &w, const PropertyInfo &info, bool viewsOnly = false)
+{
+    return entryFor(w.object.properties(), info, &w, viewsOnly);
+}
+
+// What is shown of a property: its view's reading, the value its rule decides, or, for a
+// value that nothing shows, the model's.
+QJsonValue shownValue(const Where &w, const PropertyInfo &info)
+{
+    const Entry *e = entryAt(w, info);
+    if (!e)
+        return QStringLiteral("(neither a view nor a rule)");
+    if (e->seen == Seen::NotShown)
+        return info.write(w.object);
+    return e->read(w).value_or(QJsonValue(QStringLiteral("(not shown)")));
+}
+
+QJsonValue shownMembers(const Where &w)
+{
+    QJsonObject shown;
+    for (const PropertyInfo *member : w.object.properties().all())
+        shown.insert(member->name, shownValue(w, *member));
+    return shown;
+}
+
 // ---------------------------------------------------------------------------------------
 // Another value than `v` of a property: what a handler might set at run time. None for
-// collections, events and a reference with nothing else of its class to refer to.
-std::optional<QJsonValue> another(const PropertyInfo &info, const QJsonValue &v, const TForm &form)
+// events and a reference with nothing else of its class to refer to.
+std::optional<QJsonValue> another(const PropertyInfo &info, const QJsonValue &v, TForm &form, TPersistent &object)
 {
     switch (info.kind) {
-    case PropertyKind::Integer:
+    case PropertyKind::Integer: {
+        // A limit is set past the position, which must follow it.
+        const PropertyInfo *position = object.properties().find(u"Position");
+        if (position && (info.name == u"Min" || info.name == u"Max")) {
+            const QJsonObject all = writeProperties(object);
+            const int p = position->write(object).toInt(), low = all.value(u"Min").toInt(), high = all.value(u"Max").toInt();
+            if (info.name == u"Min" && p < high)
+                return p + 1;
+            if (info.name == u"Max" && p > low)
+                return p - 1;
+        }
+        // A control's tab order goes past its last sibling's (or before the first's).
+        if (auto *c = dynamic_cast<TWinControl *>(&object); c && info.name == u"TabOrder" && c->parent()) {
+            const std::vector<TWinControl *> list = c->parent()->tabList();
+            return list.back() == c ? list.front()->tabOrder() - 1 : list.back()->tabOrder() + 1;
+        }
         return v.toInt() + 1;
+    }
     case PropertyKind::Boolean:
         return !v.toBool();
     case PropertyKind::String:
@@ -106,15 +1033,27 @@ std::optional<QJsonValue> another(const PropertyInfo &info, const QJsonValue &v,
     }
     case PropertyKind::Set:
         return v.toArray().isEmpty() ? QJsonArray{info.identifiers.first()} : QJsonArray{};
-    case PropertyKind::Object: {
+    case PropertyKind::Object:
+    case PropertyKind::Collection: {
+        // Each member that the layer lets one choose changes (a font's Size is its Height in
+        // points: the Height changes); a collection is given one more item, such a copy of its
+        // first, which setting it adds to the items it has.
+        const QJsonObject members = info.kind == PropertyKind::Object ? v.toObject() : v.toArray().first().toObject();
         QJsonObject changed;
-        const QJsonObject members = v.toObject();
-        // A font's Size is its Height in points: one of the two is set.
-        for (const PropertyInfo *member : info.itemProperties().all())
-            if (members.contains(member->name) && member->name != u"Size")
-                if (std::optional<QJsonValue> m = another(*member, members.value(member->name), form))
-                    changed.insert(member->name, *m);
-        return changed;
+        for (const PropertyInfo *member : info.itemProperties().all()) {
+            if (!members.contains(member->name) || member->name == u"Size")
+                continue;
+            const Entry *e = entryFor(info.itemProperties(), *member, nullptr);
+            if (e && e->seen == Seen::Decided)
+                continue;
+            if (member->kind == PropertyKind::Collection)
+                changed.insert(member->name, members.value(member->name));
+            else if (std::optional<QJsonValue> m = another(*member, members.value(member->name), form, object))
+                changed.insert(member->name, *m);
+        }
+        if (info.kind == PropertyKind::Object)
+            return changed;
+        return QJsonArray{changed};
     }
     case PropertyKind::Reference: {
         const TComponent *now = form.findComponent(v.toString());
@@ -125,233 +1064,10 @@ std::optional<QJsonValue> another(const PropertyInfo &info, const QJsonValue &v,
         }
         return std::nullopt;
     }
-    case PropertyKind::Collection:
     case PropertyKind::Event:
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------------------
-// What a control's widget shows of a property, as the description would write it; none
-// where no widget shows the property (it is then read from the control).
-using ViewReader = std::function<std::optional<QJsonValue>(TComponent &)>;
-struct View {
-    const char *property;
-    ViewReader read;
-};
-
-template <class C, class F>
-View view(const char *property, F f)
-{
-    return {property, [f](TComponent &c) -> std::optional<QJsonValue> {
-                if (auto *x = dynamic_cast<C *>(&c))
-                    return QJsonValue(f(*x));
-                return std::nullopt;
-            }};
-}
-
-QString tickMarksShown(const QSlider &s, const TTrackBar &t)
-{
-    switch (s.tickPosition()) {
-    case QSlider::TicksBelow:
-        return QStringLiteral("tmBottomRight");
-    case QSlider::TicksAbove:
-        return QStringLiteral("tmTopLeft");
-    case QSlider::TicksBothSides:
-        return QStringLiteral("tmBoth");
-    default: // no ticks: where they would be is not shown
-        return TTrackBar::classProperties().find(u"TickMarks")->write(t).toString();
-    }
-}
-
-QJsonArray stylesShown(const QFont &f)
-{
-    QJsonArray style;
-    if (f.bold())
-        style.append(QStringLiteral("fsBold"));
-    if (f.italic())
-        style.append(QStringLiteral("fsItalic"));
-    if (f.underline())
-        style.append(QStringLiteral("fsUnderline"));
-    if (f.strikeOut())
-        style.append(QStringLiteral("fsStrikeOut"));
-    return style;
-}
-
-// A control's font with what `shown` draws in: the name and the colour are the control's.
-QJsonObject fontAsShown(const TControl &c, const QFont &shown)
-{
-    QJsonObject font = TControl::classProperties().find(u"Font")->write(c).toObject();
-    font.insert(QStringLiteral("Height"), -shown.pixelSize());
-    font.insert(QStringLiteral("Style"), stylesShown(shown));
-    return font;
-}
-
-// The most derived classes first: the first entry whose class fits is the one.
-const std::vector<View> &views()
-{
-    static const std::vector<View> table = {
-        // The form: its window.
-        view<TForm>("Caption", [](TForm &f) { return f.widget()->windowTitle(); }),
-        // Labels, buttons, frames, pages.
-        view<TLabel>("Caption", [](TLabel &l) { return static_cast<QLabel *>(l.widget())->text(); }),
-        view<TLabel>("Transparent", [](TLabel &l) { return !l.widget()->autoFillBackground(); }),
-        view<TLabel>("FocusControl", [](TLabel &l) {
-            const QWidget *buddy = static_cast<QLabel *>(l.widget())->buddy();
-            const auto *c = l.focusControl();
-            return c && c->widget() == buddy ? QJsonValue(c->name()) : QJsonValue(QStringLiteral("(another widget)"));
-        }),
-        view<TRadioButton>("Caption", [](TRadioButton &b) { return b.button()->text(); }),
-        view<TRadioButton>("Checked", [](TRadioButton &b) { return b.button()->isChecked(); }),
-        view<TCheckBox>("Caption", [](TCheckBox &b) { return b.checkBox()->text(); }),
-        view<TCheckBox>("Checked", [](TCheckBox &b) { return b.checkBox()->isChecked(); }),
-        view<TCheckBox>("AllowGrayed", [](TCheckBox &b) { return b.checkBox()->isTristate(); }),
-        view<TGroupBox>("Caption", [](TGroupBox &g) { return g.groupBox()->title(); }),
-        view<TTabSheet>("Caption", [](TTabSheet &p) {
-            const QTabWidget *tabs = p.pageControl()->tabWidget();
-            return tabs->tabText(tabs->indexOf(p.widget()));
-        }),
-        view<TTabSheet>("Visible", [](TTabSheet &p) {
-            const QTabWidget *tabs = p.pageControl()->tabWidget();
-            return tabs->isTabVisible(tabs->indexOf(p.widget()));
-        }),
-        view<TPageControl>("ActivePage", [](TPageControl &pc) {
-            for (int i = 0; i < pc.pageCount(); ++i)
-                if (pc.page(i)->widget() == pc.tabWidget()->currentWidget())
-                    return pc.page(i)->name();
-            return QString();
-        }),
-        // Fields.
-        view<TEdit>("Text", [](TEdit &e) { return e.lineEdit()->text(); }),
-        view<TEdit>("MaxLength", [](TEdit &e) { return e.lineEdit()->maxLength() == INT_MAX ? 0 : e.lineEdit()->maxLength(); }),
-        view<TEdit>("ReadOnly", [](TEdit &e) { return e.lineEdit()->isReadOnly(); }),
-        view<TComboBox>("Items", [](TComboBox &c) {
-            QJsonArray items;
-            for (int i = 0; i < c.comboBox()->count(); ++i)
-                items.append(c.comboBox()->itemText(i));
-            return items;
-        }),
-        view<TComboBox>("Text", [](TComboBox &c) { return c.comboBox()->currentText(); }),
-        view<TComboBox>("ItemIndex", [](TComboBox &c) { return c.comboBox()->currentIndex(); }),
-        view<TComboBox>("DropDownCount", [](TComboBox &c) { return c.comboBox()->maxVisibleItems(); }),
-        view<TComboBox>("Style", [](TComboBox &c) {
-            return c.comboBox()->isEditable() ? QStringLiteral("csDropDown") : QStringLiteral("csDropDownList");
-        }),
-        view<TMemo>("Lines", [](TMemo &m) { return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n'))); }),
-        view<TMemo>("WordWrap", [](TMemo &m) { return m.textEdit()->lineWrapMode() != QPlainTextEdit::NoWrap; }),
-        view<TMemo>("WantTabs", [](TMemo &m) { return !m.textEdit()->tabChangesFocus(); }),
-        view<TMemo>("ReadOnly", [](TMemo &m) { return m.textEdit()->isReadOnly(); }),
-        view<TMemo>("ScrollBars", [](TMemo &m) {
-            const bool h = m.textEdit()->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-            const bool v = m.textEdit()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-            return QString::fromLatin1(h && v ? "ssBoth" : h ? "ssHorizontal" : v ? "ssVertical" : "ssNone");
-        }),
-        // The slider.
-        view<TTrackBar>("Min", [](TTrackBar &t) { return t.slider()->minimum(); }),
-        view<TTrackBar>("Max", [](TTrackBar &t) { return t.slider()->maximum(); }),
-        view<TTrackBar>("Position", [](TTrackBar &t) { return t.slider()->value(); }),
-        view<TTrackBar>("Frequency", [](TTrackBar &t) { return t.slider()->tickInterval(); }),
-        view<TTrackBar>("LineSize", [](TTrackBar &t) { return t.slider()->singleStep(); }),
-        view<TTrackBar>("PageSize", [](TTrackBar &t) { return t.slider()->pageStep(); }),
-        view<TTrackBar>("ThumbLength", [](TTrackBar &t) {
-            return t.slider()->style()->pixelMetric(QStyle::PM_SliderControlThickness, nullptr, t.slider());
-        }),
-        view<TTrackBar>("TickMarks", [](TTrackBar &t) { return tickMarksShown(*t.slider(), t); }),
-        view<TTrackBar>("TickStyle", [](TTrackBar &t) {
-            return t.slider()->tickPosition() == QSlider::NoTicks ? QStringLiteral("tsNone") : QStringLiteral("tsAuto");
-        }),
-        // The spinner shows its position in its edit.
-        view<TUpDown>("Position", [](TUpDown &u) { return u.associate()->lineEdit()->text().toInt(); }),
-        // The tree.
-        view<TTreeView>("Indent", [](TTreeView &t) { return t.treeWidget()->indentation(); }),
-        view<TTreeView>("ShowRoot", [](TTreeView &t) { return t.treeWidget()->rootIsDecorated(); }),
-        view<TTreeView>("ReadOnly", [](TTreeView &t) { return t.treeWidget()->editTriggers() == QAbstractItemView::NoEditTriggers; }),
-        view<TTreeView>("HideSelection", [](TTreeView &t) {
-            return t.treeWidget()->palette().color(QPalette::Inactive, QPalette::Highlight).alpha() == 0;
-        }),
-        // Every control.
-        view<TControl>("Left", [](TControl &c) { return c.widget()->geometry().left(); }),
-        view<TControl>("Top", [](TControl &c) { return c.widget()->geometry().top(); }),
-        view<TControl>("Width", [](TControl &c) { return c.widget()->geometry().width(); }),
-        view<TControl>("Height", [](TControl &c) { return c.widget()->geometry().height(); }),
-        view<TControl>("Visible", [](TControl &c) { return c.widget()->isVisibleTo(c.widget()->parentWidget()); }),
-        view<TControl>("Color", [](TControl &c) {
-            const QColor shown = c.widget()->palette().color(c.colorRole());
-            const QJsonValue stored = TControl::classProperties().find(u"Color")->write(c);
-            return shown == toQColor(c.color()) ? stored : QJsonValue(shown.name());
-        }),
-        view<TControl>("Font", [](TControl &c) { return fontAsShown(c, c.widget()->font()); }),
-        view<TWinControl>("TabStop", [](TWinControl &c) { return bool(c.focusWidget()->focusPolicy() & Qt::TabFocus); }),
-    };
-    return table;
-}
-
-// The form's window is placed by the window manager, and the controls below show nothing
-// of these values of theirs.
-bool shownByNoWidget(const TComponent &c, const QString &property)
-{
-    const bool bounds = property == u"Left" || property == u"Top" || property == u"Width" || property == u"Height";
-    return (dynamic_cast<const TForm *>(&c) && (bounds || property == u"Visible")) ||
-           (dynamic_cast<const TTabSheet *>(&c) && bounds);
-}
-
-std::optional<QJsonValue> shown(TComponent &c, const QString &property)
-{
-    const auto *control = dynamic_cast<const TControl *>(&c);
-    if (!control || !control->hasWidget() || shownByNoWidget(c, property))
-        return std::nullopt;
-    for (const View &v : views())
-        if (property == QLatin1String(v.property))
-            if (std::optional<QJsonValue> s = v.read(c))
-                return s;
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------------------
-// Values that the window decides on purpose, with the rule that decides them: the value
-// the rule gives, from what the widget shows, or none where the property is the control's.
-std::optional<QJsonValue> decidedByTheWindow(TComponent &c, const QString &property, bool sizedAsMade)
-{
-    auto *control = dynamic_cast<TControl *>(&c);
-    if (!control || !control->hasWidget())
-        return std::nullopt;
-    const QRect r = control->widget()->geometry();
-    const bool size = property == u"Width" || property == u"Height";
-    // A label that sizes itself takes the size of its caption in its font when its widget is
-    // made, and again when its caption changes.
-    if (auto *label = dynamic_cast<TLabel *>(control); label && label->autoSize() && size && sizedAsMade) {
-        const QFontMetrics m(label->widget()->font());
-        const int w = label->caption().isEmpty() ? 0 : m.horizontalAdvance(label->caption());
-        return property == u"Width" ? w : m.height();
-    }
-    // An edit that sizes itself takes the height of its font and its border when its widget
-    // is made.
-    if (auto *edit = dynamic_cast<TEdit *>(control); edit && edit->autoSize() && property == u"Height" && sizedAsMade)
-        return QFontMetrics(edit->widget()->font()).height() + 8;
-    // A control docked to the bottom spans its parent's client area there, in its own height.
-    if (control->align() == TAlign::alBottom && control->parent()) {
-        const QWidget *client = control->parent()->clientWidget();
-        if (property == u"Left")
-            return 0;
-        if (property == u"Width")
-            return client->width();
-        if (property == u"Top")
-            return client->height() - r.height();
-    }
-    // A status bar with the system font shows the desktop's font, whatever its Font says.
-    if (auto *bar = dynamic_cast<TStatusBar *>(control); bar && bar->useSystemFont() && property == u"Font")
-        return fontAsShown(*bar, QApplication::font());
-    // A frame, a page, the spinner and the status bar never take the focus by Tab.
-    if (property == u"TabStop" && (dynamic_cast<TGroupBox *>(control) || dynamic_cast<TTabSheet *>(control) ||
-                                   dynamic_cast<TUpDown *>(control) || dynamic_cast<TStatusBar *>(control)))
-        return false;
-    return std::nullopt;
-}
-
-bool described(const QJsonObject &component, const QString &property)
-{
-    return component.value(QStringLiteral("properties")).toObject().contains(property);
 }
 
 // The rows of one component: every property of its class, with the value the description
@@ -362,7 +1078,7 @@ void addRows(const TForm &form, const QJsonObject &component)
     const TComponent *target = name == form.name() ? &form : form.findComponent(name);
     const QJsonObject properties = component.value(QStringLiteral("properties")).toObject();
     for (const PropertyInfo *info : target->properties().all()) {
-        const QByteArray given = described(component, info->name) ? text(properties.value(info->name)) : QByteArray();
+        const QByteArray given = properties.contains(info->name) ? text(properties.value(info->name)) : QByteArray();
         for (const char *phase : {"before", "after"})
             QTest::newRow(qPrintable(QStringLiteral("%1.%2 %3").arg(name, info->name, QLatin1String(phase))))
                 << name << info->name << given << (phase == QByteArrayView("before"));
@@ -381,21 +1097,84 @@ bool isWithin(const TComponent *c, const TControl *page)
     return false;
 }
 
-// Makes every widget: the held page's are made as its page control releases them.
-void makeEveryWidget(TForm1 &form) { form.PageControl1->releasePages(); }
+// Shows the form, if it is not shown, and makes every widget: the held page's are made as
+// its page control releases them.
+void showWithEveryWidget(TForm1 &form)
+{
+    if (!form.widget()->isVisible()) {
+        form.show();
+        form.widget()->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.widget()))
+            qWarning("the main form's window did not become active");
+    }
+    form.PageControl1->releasePages();
+    settle();
+}
+
+// Every property of `target`, other than `except`, shows its model (or its rule's value):
+// those whose views only read, or those whose views act.
+QStringList inconsistencies(TComponent &target, const QString &except, bool acting)
+{
+    QStringList found;
+    const Where w{target, target};
+    for (const PropertyInfo *p : target.properties().all()) {
+        const Entry *e = entryAt(w, *p);
+        if (p->name == except || !e || e->seen == Seen::NotShown || e->acts != acting)
+            continue;
+        const QJsonValue model = p->write(target), shown = shownValue(w, *p);
+        if (text(model) != text(shown))
+            found << QStringLiteral("%1: %2 shows %3")
+                         .arg(p->name, QString::fromUtf8(text(model)), QString::fromUtf8(text(shown)));
+    }
+    return found;
+}
 
 } // namespace
 
 class tst_ReadBack : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { m_description = description(); QVERIFY(!m_description.isEmpty()); }
+    void initTestCase()
+    {
+        m_description = description();
+        QVERIFY(!m_description.isEmpty());
+    }
+    void everyPropertyHasAViewOrARule();
     void everyPropertyWorksAtAnyTime_data();
     void everyPropertyWorksAtAnyTime();
+    void userChangesReachTheModel_data();
+    void userChangesReachTheModel();
+    void itemSettersShow_data();
+    void itemSettersShow();
 
 private:
+    void changeShows(const std::function<void(TForm1 &)> &action, const QString &component, const QString &property);
     QJsonObject m_description;
 };
+
+// Every property of every class that a description can name, and of the objects and items
+// they hold, has a view or a rule that holds without condition.
+void tst_ReadBack::everyPropertyHasAViewOrARule()
+{
+    QStringList missing;
+    std::vector<const PropertyTable *> seen; // a node's items are nodes again
+    std::function<void(const QString &, const PropertyTable &)> check = [&](const QString &cls, const PropertyTable &table) {
+        if (std::find(seen.begin(), seen.end(), &table) != seen.end())
+            return;
+        seen.push_back(&table);
+        for (const PropertyInfo *p : table.all()) {
+            if (!entryFor(table, *p, nullptr))
+                missing << cls + QLatin1Char('.') + p->name;
+            if (p->itemProperties)
+                check(cls + QLatin1Char('.') + p->name, p->itemProperties());
+        }
+    };
+    check(QStringLiteral("TForm"), TForm::classProperties());
+    for (const QString &cls : ClassRegistry::names())
+        check(cls, *ClassRegistry::properties(cls));
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("neither a view nor a rule: ") + missing.join(QStringLiteral(", "))));
+}
 
 void tst_ReadBack::everyPropertyWorksAtAnyTime_data()
 {
@@ -416,9 +1195,9 @@ void tst_ReadBack::everyPropertyWorksAtAnyTime()
 
     // Before: the window is not shown, and the page that it does not open on holds back the
     // widgets of its controls. After: shown, with every widget made.
-    MainFormPtr form = beforeWidgets ? createMainForm() : showMainForm();
+    MainFormPtr form = createMainForm();
     if (!beforeWidgets)
-        makeEveryWidget(*form);
+        showWithEveryWidget(*form);
     TComponent *target = find(*form, component);
     QVERIFY2(target, qPrintable(component));
     const PropertyInfo *info = target->properties().find(property);
@@ -426,16 +1205,25 @@ void tst_ReadBack::everyPropertyWorksAtAnyTime()
     auto *control = dynamic_cast<TControl *>(target);
     if (beforeWidgets && isWithin(target, form->TabSheet1))
         QVERIFY2(!control->hasWidget(), "the held page's controls have no widgets yet");
+    const Where where{*target, *target};
+    const Entry *entry = entryAt(where, *info);
+    QVERIFY2(entry, qPrintable(QStringLiteral("%1.%2: neither a view nor a rule")
+                                   .arg(QLatin1String(target->className()), property)));
 
-    // What the window sizes as it makes a widget is checked by the rule below, not here.
-    if (!described.isEmpty() && !decidedByTheWindow(*target, property, true))
-        QCOMPARE(text(asDescribed(info->write(*target), value(described))), described);
-
+    // The description's value reads back (where the window decides it, the rule says what it
+    // is), and what is shown is the model.
     const QJsonValue now = info->write(*target);
-    const std::optional<QJsonValue> next = another(*info, now, *form);
+    if (!described.isEmpty() && entry->seen != Seen::Decided)
+        COMPARE_TEXT(text(asDescribed(now, value(described))), described);
+    // Before the window is shown its layout is not made: what it shows is checked once it is.
+    if (!beforeWidgets && entry->seen != Seen::NotShown)
+        COMPARE_TEXT(text(shownValue(where, *info)), text(now));
+
+    const std::optional<QJsonValue> next = another(*info, now, *form, *target);
     if (!next)
         return; // nothing else to set: the read-back above is the row
-    const bool hadWidget = !control || control->hasWidget();
+    settle();
+    const QImage before = beforeWidgets ? QImage() : onScreen(*form);
     FormReader setter(*form, form->formClass(), QStringLiteral("run time"));
     try {
         setter.setProperty(*target, property, *next);
@@ -443,22 +1231,212 @@ void tst_ReadBack::everyPropertyWorksAtAnyTime()
         // A value that the layer does not take is refused as reading refuses it, and the
         // control keeps what it had.
         QVERIFY2(e.message().contains(QLatin1Char('.') + property + QLatin1Char(':')), qPrintable(e.message()));
-        QCOMPARE(text(info->write(*target)), text(now));
+        COMPARE_TEXT(text(info->write(*target)), text(now));
         return;
     }
+    settle();
+    const bool wasShown = form->widget()->isVisible();
     if (beforeWidgets)
-        makeEveryWidget(*form);
+        showWithEveryWidget(*form);
 
-    const QJsonValue expected = *next;
-    if (const std::optional<QJsonValue> rule = decidedByTheWindow(*target, property, !hadWidget)) {
-        const std::optional<QJsonValue> s = shown(*target, property);
-        QVERIFY2(s, "the window decides this value and shows it");
-        QCOMPARE(text(*s), text(*rule));
-        return;
+    const Entry *after = entryAt(where, *info);
+    QVERIFY(after);
+    const QJsonValue model = info->write(*target);
+    QJsonValue expected = *next;
+    if (info->kind == PropertyKind::Collection) {
+        QJsonArray items = now.toArray();
+        for (const QJsonValue &item : next->toArray())
+            items.append(item);
+        expected = items;
     }
-    if (const std::optional<QJsonValue> s = shown(*target, property))
-        QCOMPARE(text(asDescribed(*s, expected)), text(expected));
-    QCOMPARE(text(asDescribed(info->write(*target), expected)), text(expected));
+    // The rest of the component still shows its model: first what only reading shows, which a
+    // view that acts and undoes its act could otherwise put right.
+    QStringList wrong = inconsistencies(*target, property, false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    switch (after->seen) {
+    case Seen::View:
+        COMPARE_TEXT(text(asDescribed(model, expected)), text(expected));
+        COMPARE_TEXT(text(asDescribed(shownValue(where, *info), expected)), text(expected));
+        break;
+    case Seen::Decided: {
+        // The window decides: the model and the view give what the rule says.
+        const QJsonValue rule = shownValue(where, *info);
+        COMPARE_TEXT(text(model), text(rule));
+        if (const Entry *v = entryFor(target->properties(), *info, &where, true))
+            COMPARE_TEXT(text(v->read(where).value_or(QJsonValue())), text(rule));
+        break;
+    }
+    case Seen::NotShown:
+        // Nothing shows it: it reads back, and the screen is as it was.
+        COMPARE_TEXT(text(asDescribed(model, expected)), text(expected));
+        if (!beforeWidgets && wasShown)
+            QVERIFY2(onScreen(*form) == before, qPrintable(after->rule));
+        break;
+    }
+    wrong = inconsistencies(*target, property, true);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    // Nothing on the screen is stale.
+    if (form->widget()->isVisible()) {
+        settle();
+        QVERIFY2(onScreen(*form) == drawnNow(*form), "the screen shows what the window drew before the change");
+    }
+}
+
+using UserAction = std::function<void(TForm1 &)>;
+
+// Types as a keyboard does, Cyrillic too (QTest::keyClicks takes Latin only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Shows the person page, as a click on its tab does.
+void onPersonPage(TForm1 &f)
+{
+    f.PageControl1->tabWidget()->setCurrentIndex(0);
+    settle();
+}
+
+void tst_ReadBack::userChangesReachTheModel_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("property");
+
+    const UserAction typeName = [](TForm1 &f) { typeText(f.Edit1->lineEdit(), QStringLiteral("Петров")); };
+    const UserAction backspaceYear = [](TForm1 &f) {
+        QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_End);
+        QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Backspace);
+    };
+    const UserAction completeEducation = [](TForm1 &f) { typeText(f.ComboBox1->comboBox()->lineEdit(), QStringLiteral("н")); };
+    const UserAction nextSpeciality = [](TForm1 &f) { QTest::keyClick(f.ComboBox2->comboBox(), Qt::Key_Down); };
+    const UserAction clickSingle = [](TForm1 &f) {
+        onPersonPage(f);
+        QTest::mouseClick(f.RadioButton1->button(), Qt::LeftButton, {}, QPoint(5, f.RadioButton1->button()->height() / 2));
+    };
+    const UserAction spaceInsurance = [](TForm1 &f) {
+        onPersonPage(f);
+        f.CheckBox2->setFocus();
+        QTest::keyClick(f.CheckBox2->checkBox(), Qt::Key_Space);
+    };
+    const UserAction slideRight = [](TForm1 &f) { QTest::keyClick(f.TrackBar->slider(), Qt::Key_Right); };
+    const UserAction clickUpArrow = [](TForm1 &f) {
+        onPersonPage(f);
+        QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
+    };
+    const UserAction upInYear = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Up); };
+    const UserAction clickPersonTab = [](TForm1 &f) {
+        QTabBar *bar = f.PageControl1->tabWidget()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    };
+    const UserAction ctrlTab = [](TForm1 &f) { QTest::keyClick(f.PageControl1->tabWidget()->tabBar(), Qt::Key_Tab,
+        Qt::ControlModifier); };
+    // The window system moves, resizes or hides the window; the layer is not asked.
+    const UserAction moveWindow = [](TForm1 &f) { f.widget()->windowHandle()->setPosition(300, 200); };
+    const UserAction resizeWindow = [](TForm1 &f) { f.widget()->windowHandle()->resize(640, 480); };
+    const UserAction hideWindow = [](TForm1 &f) { f.widget()->hide(); };
+    const UserAction collapseDepartment = [](TForm1 &f) {
+        f.TreeView1->setFocus();
+        QTest::keyClick(f.TreeView1->treeWidget(), Qt::Key_Left);
+    };
+    const UserAction renameNode = [](TForm1 &f) {
+        QTreeWidget *tree = f.TreeView1->treeWidget();
+        f.TreeView1->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        typeText(editor, QStringLiteral("Совет"));
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const UserAction typeDetails = [](TForm1 &f) { typeText(f.Memo1->textEdit(), QStringLiteral("Цех")); };
+
+    QTest::newRow("typing into Edit1") << typeName << "Edit1" << "Text";
+    QTest::newRow("Backspace in Edit2") << backspaceYear << "Edit2" << "Text";
+    QTest::newRow("typing with completion into ComboBox1: the choice") << completeEducation << "ComboBox1" << "ItemIndex";
+    QTest::newRow("typing with completion into ComboBox1: the text") << completeEducation << "ComboBox1" << "Text";
+    QTest::newRow("Down in ComboBox2: the choice") << nextSpeciality << "ComboBox2" << "ItemIndex";
+    QTest::newRow("Down in ComboBox2: the text") << nextSpeciality << "ComboBox2" << "Text";
+    QTest::newRow("clicking RadioButton1") << clickSingle << "RadioButton1" << "Checked";
+    QTest::newRow("clicking RadioButton1: RadioButton4") << clickSingle << "RadioButton4" << "Checked";
+    QTest::newRow("clicking RadioButton1: RadioButton4's tab stop") << clickSingle << "RadioButton4" << "TabStop";
+    QTest::newRow("Space on CheckBox2") << spaceInsurance << "CheckBox2" << "Checked";
+    QTest::newRow("Right on the slider") << slideRight << "TrackBar" << "Position";
+    QTest::newRow("clicking the spinner's upper arrow") << clickUpArrow << "UpDown1" << "Position";
+    QTest::newRow("clicking the spinner's upper arrow: its edit") << clickUpArrow << "Edit2" << "Text";
+    QTest::newRow("Up in the spinner's edit") << upInYear << "UpDown1" << "Position";
+    QTest::newRow("clicking the person page's tab") << clickPersonTab << "PageControl1" << "ActivePage";
+    QTest::newRow("Ctrl+Tab on the tab row") << ctrlTab << "PageControl1" << "ActivePage";
+    QTest::newRow("the window moved: Left") << moveWindow << "Form1" << "Left";
+    QTest::newRow("the window moved: Top") << moveWindow << "Form1" << "Top";
+    QTest::newRow("the window resized: Width") << resizeWindow << "Form1" << "Width";
+    QTest::newRow("the window resized: Height") << resizeWindow << "Form1" << "Height";
+    QTest::newRow("the window resized: the status bar's width") << resizeWindow << "StatusBar1" << "Width";
+    QTest::newRow("the window hidden") << hideWindow << "Form1" << "Visible";
+    QTest::newRow("Left on an open department") << collapseDepartment << "TreeView1" << "Items";
+    QTest::newRow("renaming a node in place") << renameNode << "TreeView1" << "Items";
+    QTest::newRow("typing into the memo") << typeDetails << "Memo1" << "Lines";
+}
+
+// What the user changes in a widget reaches the control's getter, which gives what the
+// widget shows.
+void tst_ReadBack::userChangesReachTheModel()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, component);
+    QFETCH(QString, property);
+    changeShows(action, component, property);
+}
+
+// The items that a table sets only as a whole (a status panel, a tree node) show each
+// setter's change at once, as the program makes it.
+void tst_ReadBack::itemSettersShow_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("a panel's text") << UserAction([](TForm1 &f) { f.StatusBar1->panels()[1].setText(QStringLiteral("Готово")); })
+                                    << "StatusBar1" << "Panels";
+    QTest::newRow("a panel's width") << UserAction([](TForm1 &f) { f.StatusBar1->panels()[0].setWidth(200); }) << "StatusBar1"
+                                     << "Panels";
+    QTest::newRow("a panel's bevel")
+        << UserAction([](TForm1 &f) { f.StatusBar1->panels()[2].setBevel(TStatusPanelBevel::pbRaised); }) << "StatusBar1" << "Panels";
+    QTest::newRow("a panel's alignment") << UserAction([](TForm1 &f) {
+        f.StatusBar1->panels()[0].setText(QStringLiteral("Правка"));
+        f.StatusBar1->panels()[0].setAlignment(TAlignment::taRightJustify);
+    }) << "StatusBar1" << "Panels";
+    QTest::newRow("a node's text") << UserAction([](TForm1 &f) { f.TreeView1->nodes()[1]->setText(QStringLiteral("Начальник")); })
+                                   << "TreeView1" << "Items";
+    QTest::newRow("a node's picture") << UserAction([](TForm1 &f) { f.TreeView1->nodes()[2]->setImageIndex(9); }) << "TreeView1"
+                                      << "Items";
+}
+
+void tst_ReadBack::itemSettersShow()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, component);
+    QFETCH(QString, property);
+    changeShows(action, component, property);
+}
+
+// The change reaches the getter, which gives what the view shows, and the screen shows it.
+void tst_ReadBack::changeShows(const UserAction &action, const QString &component, const QString &property)
+{
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    TComponent *target = find(*form, component);
+    QVERIFY2(target, qPrintable(component));
+    const PropertyInfo *info = target->properties().find(property);
+    QVERIFY2(info, qPrintable(property));
+    const Where where{*target, *target};
+    const QByteArray before = text(info->write(*target));
+
+    action(*form);
+    settle();
+    const QByteArray now = text(info->write(*target));
+    QVERIFY2(now != before, qPrintable(QStringLiteral("still ") + QString::fromUtf8(before)));
+    COMPARE_TEXT(text(shownValue(where, *info)), now);
+    if (form->widget()->isVisible())
+        QVERIFY2(onScreen(*form) == drawnNow(*form), "the screen shows what the window drew before the change");
 }
 
 LAYER_TEST_MAIN(tst_ReadBack)

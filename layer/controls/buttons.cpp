@@ -102,44 +102,47 @@ TRadioButton::TRadioButton(TComponent *owner) : TWinControl(owner) { setTabStop(
 
 QWidget *TRadioButton::createWidget()
 {
-    m_button = new RadioButtonWidget(*this);
-    m_button->setStyle(sharedStyle<ButtonStyle>());
-    m_button->setAutoExclusive(true);
-    m_button->setAutoFillBackground(true);
-    m_button->setText(m_stored.caption);
-    m_button->setChecked(m_stored.checked);
-    QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
-    return m_button;
+    auto *b = new RadioButtonWidget(*this);
+    b->setStyle(sharedStyle<ButtonStyle>());
+    b->setAutoExclusive(true);
+    b->setAutoFillBackground(true);
+    b->setText(m_stored.caption);
+    b->setChecked(m_stored.checked);
+    // A click, a key or a neighbour's check: the check and the tab stop go with it.
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
+        m_stored.checked = on;
+        setTabStop(on);
+    });
+    return b;
 }
 
-QRadioButton *TRadioButton::button() const { return m_button; }
+QRadioButton *TRadioButton::button() const { return typedWidget<RadioButtonWidget>(); }
 
 void TRadioButton::setCaption(const QString &caption)
 {
     m_stored.caption = caption;
-    if (m_button)
-        m_button->setText(caption);
+    if (QRadioButton *b = button())
+        b->setText(caption);
 }
-
-bool TRadioButton::checked() const { return m_button ? m_button->isChecked() : m_stored.checked; }
 
 void TRadioButton::setChecked(bool checked)
 {
-    if (!m_button && !isLoading())
+    if (!hasWidget() && !isLoading())
         (void)makeWidget();
-    if (!m_button) {
+    QRadioButton *b = button();
+    if (!b) {
         m_stored.checked = checked;
         setTabStop(checked);
         return;
     }
-    if (checked || !m_button->isChecked()) {
-        m_button->setChecked(checked);
+    if (checked || !b->isChecked()) {
+        b->setChecked(checked);
         return;
     }
     // Qt keeps the checked button of a group checked; the program may still clear it.
-    m_button->setAutoExclusive(false);
-    m_button->setChecked(false);
-    m_button->setAutoExclusive(true);
+    b->setAutoExclusive(false);
+    b->setChecked(false);
+    b->setAutoExclusive(true);
 }
 
 const PropertyTable &TCheckBox::classProperties()
@@ -156,34 +159,36 @@ TCheckBox::TCheckBox(TComponent *owner) : TWinControl(owner) { setTabStop(true);
 
 QWidget *TCheckBox::createWidget()
 {
-    m_box = new CheckBoxWidget(*this);
-    m_box->setStyle(sharedStyle<ButtonStyle>());
-    m_box->setAutoFillBackground(true);
-    m_box->setTristate(m_stored.allowGrayed);
-    m_box->setText(m_stored.caption);
-    m_box->setChecked(m_stored.checked);
-    return m_box;
+    auto *box = new CheckBoxWidget(*this);
+    box->setStyle(sharedStyle<ButtonStyle>());
+    box->setAutoFillBackground(true);
+    box->setTristate(m_stored.allowGrayed);
+    box->setText(m_stored.caption);
+    box->setChecked(m_stored.checked);
+    // A click or Space: the mark as the box shows it.
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { m_stored.checked = on; });
+    return box;
 }
+
+QCheckBox *TCheckBox::checkBox() const { return typedWidget<QCheckBox>(); }
 
 void TCheckBox::setCaption(const QString &caption)
 {
     m_stored.caption = caption;
-    if (m_box)
-        m_box->setText(caption);
+    if (QCheckBox *box = checkBox())
+        box->setText(caption);
 }
-
-bool TCheckBox::checked() const { return m_box ? m_box->isChecked() : m_stored.checked; }
 
 void TCheckBox::setChecked(bool checked)
 {
     m_stored.checked = checked;
-    if (m_box)
-        m_box->setChecked(checked);
+    if (QCheckBox *box = checkBox())
+        box->setChecked(checked);
 }
 
 void TCheckBox::setAllowGrayed(bool allow)
 {
     m_stored.allowGrayed = allow;
-    if (m_box)
-        m_box->setTristate(allow);
+    if (QCheckBox *box = checkBox())
+        box->setTristate(allow);
 }

@@ -18,7 +18,7 @@ public:
     explicit TRadioButton(TComponent *owner);
     QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
-    bool checked() const;
+    bool checked() const { return m_stored.checked; }
     // Out of loading, checking makes the widget first: Qt unchecks the group's others.
     void setChecked(bool checked);
     // The button, or null while the control has no widget yet.
@@ -34,7 +34,6 @@ private:
         bool checked = false;
     };
     Stored m_stored;
-    RadioButtonWidget *m_button = nullptr;
 };
 
 // Two states only unless AllowGrayed says otherwise; a click or Space toggles.
@@ -44,12 +43,13 @@ public:
     explicit TCheckBox(TComponent *owner);
     QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
-    bool checked() const;
+    // Checked or grayed: whether the box shows a mark.
+    bool checked() const { return m_stored.checked; }
     void setChecked(bool checked);
     bool allowGrayed() const { return m_stored.allowGrayed; }
     void setAllowGrayed(bool allow);
     // The box, or null while the control has no widget yet.
-    QCheckBox *checkBox() const { return m_box; }
+    QCheckBox *checkBox() const;
 
 protected:
     QWidget *createWidget() override;
@@ -61,5 +61,4 @@ private:
         bool allowGrayed = false;
     };
     Stored m_stored;
-    QCheckBox *m_box = nullptr;
 };

@@ -180,58 +180,59 @@ TComboBox::TComboBox(TComponent *owner) : TWinControl(owner)
 
 QWidget *TComboBox::createWidget()
 {
-    m_combo = new ComboBoxWidget;
-    m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setDuplicatesEnabled(true);
-    m_combo->setMaxVisibleItems(m_stored.dropDownCount);
-    applyStyle();
-    m_combo->addItems(m_stored.items);
-    m_combo->setCurrentIndex(m_stored.chosen() ? m_stored.itemIndex : -1);
-    if (!m_stored.chosen() && m_combo->lineEdit())
-        m_combo->lineEdit()->setText(m_stored.text);
-    return m_combo;
+    auto *combo = new ComboBoxWidget;
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setDuplicatesEnabled(true);
+    combo->setMaxVisibleItems(m_stored.dropDownCount);
+    applyStyle(*combo);
+    combo->addItems(m_stored.items);
+    combo->setCurrentIndex(m_stored.chosen() ? m_stored.itemIndex : -1);
+    if (!m_stored.chosen() && combo->lineEdit())
+        combo->lineEdit()->setText(m_stored.text);
+    // The choice and the text as the combo box makes them of the model (an item chosen gives
+    // its text).
+    m_stored.itemIndex = combo->currentIndex();
+    m_stored.text = combo->currentText();
+    // A choice from the list, typing with completion, Backspace: the choice and the text
+    // as the combo box shows them.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { m_stored.itemIndex = index; });
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this](const QString &text) { m_stored.text = text; });
+    return combo;
 }
 
-void TComboBox::applyStyle()
+void TComboBox::applyStyle(QComboBox &combo)
 {
     const bool field = m_stored.style == TComboBoxStyle::csDropDown;
-    if (field == bool(m_combo->lineEdit()))
+    if (field == bool(combo.lineEdit()))
         return;
     if (!field) {
-        m_combo->setEditable(false);
+        combo.setEditable(false);
         return;
     }
     // The field keeps the chosen item's text, as Qt's own field would.
-    const QString text = m_combo->currentText();
-    m_combo->setLineEdit(new ComboEdit(*this));
-    m_combo->setCompleter(nullptr);
+    const QString text = combo.currentText();
+    combo.setLineEdit(new ComboEdit(*this));
+    combo.setCompleter(nullptr);
     // Qt chooses an item whose text the field holds when editing ends; the system does not.
-    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
-    m_combo->lineEdit()->setText(text);
+    QObject::disconnect(combo.lineEdit(), &QLineEdit::editingFinished, &combo, nullptr);
+    combo.lineEdit()->setText(text);
 }
 
 void TComboBox::setStyle(TComboBoxStyle style)
 {
     m_stored.style = style;
-    if (m_combo)
-        applyStyle();
+    if (QComboBox *combo = comboBox()) {
+        applyStyle(*combo);
+        // A list without a field shows the chosen item's text only, and says nothing of it.
+        m_stored.text = combo->currentText();
+    }
 }
 
-QComboBox *TComboBox::comboBox() const { return m_combo; }
-
-QStringList TComboBox::items() const
-{
-    if (!m_combo)
-        return m_stored.items;
-    QStringList list;
-    for (int i = 0; i < m_combo->count(); ++i)
-        list << m_combo->itemText(i);
-    return list;
-}
+QComboBox *TComboBox::comboBox() const { return typedWidget<ComboBoxWidget>(); }
 
 void TComboBox::makeWidgetOutOfLoading()
 {
-    if (!m_combo && !isLoading())
+    if (!hasWidget() && !isLoading())
         (void)makeWidget();
 }
 
@@ -239,51 +240,56 @@ void TComboBox::setItems(const QStringList &items)
 {
     m_stored.items = items;
     makeWidgetOutOfLoading();
-    if (!m_combo)
+    QComboBox *combo = comboBox();
+    if (!combo)
         return;
-    m_combo->clear();
-    m_combo->addItems(items);
-    m_combo->setCurrentIndex(-1);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
 }
 
-QString TComboBox::text() const
-{
-    if (m_combo)
-        return m_combo->currentText();
-    return m_stored.chosen() ? m_stored.items[m_stored.itemIndex] : m_stored.text;
-}
+QString TComboBox::text() const { return m_stored.text; }
 
 void TComboBox::setText(const QString &text)
 {
     m_stored.text = text;
     makeWidgetOutOfLoading();
-    if (m_combo && m_combo->lineEdit())
-        m_combo->lineEdit()->setText(text);
+    if (QComboBox *combo = comboBox(); combo && combo->lineEdit())
+        combo->lineEdit()->setText(text);
 }
 
-int TComboBox::itemIndex() const
-{
-    if (m_combo)
-        return m_combo->currentIndex();
-    return m_stored.chosen() ? m_stored.itemIndex : -1;
-}
+int TComboBox::itemIndex() const { return m_stored.chosen() ? m_stored.itemIndex : -1; }
 
 void TComboBox::setItemIndex(int index)
 {
     m_stored.itemIndex = index;
     makeWidgetOutOfLoading();
-    if (m_combo)
-        m_combo->setCurrentIndex(m_stored.chosen() ? index : -1);
+    if (QComboBox *combo = comboBox())
+        combo->setCurrentIndex(m_stored.chosen() ? index : -1);
+}
+
+void TComboBox::loaded()
+{
+    // The model as the combo box would show it: the chosen item's text, or none chosen and,
+    // without a field, no text.
+    if (m_stored.chosen())
+        m_stored.text = m_stored.items[m_stored.itemIndex];
+    else if (m_stored.style == TComboBoxStyle::csDropDownList)
+        m_stored.text.clear();
+    if (!m_stored.chosen())
+        m_stored.itemIndex = -1;
+    TWinControl::loaded();
 }
 
 void TComboBox::chooseKeepingText(int index)
 {
-    if (index == m_combo->currentIndex())
+    QComboBox *combo = comboBox();
+    if (index == combo->currentIndex())
         return;
-    QLineEdit *edit = m_combo->lineEdit();
+    QLineEdit *edit = combo->lineEdit();
     const QString text = edit->text();
     const int cursor = edit->cursorPosition();
-    m_combo->setCurrentIndex(index); // puts the item's text (or nothing) into the field
+    combo->setCurrentIndex(index); // puts the item's text (or nothing) into the field
     if (edit->text() != text) {
         edit->setText(text);
         edit->setCursorPosition(cursor);
@@ -293,6 +299,6 @@ void TComboBox::chooseKeepingText(int index)
 void TComboBox::setDropDownCount(int count)
 {
     m_stored.dropDownCount = std::max(1, count);
-    if (m_combo)
-        m_combo->setMaxVisibleItems(m_stored.dropDownCount);
+    if (QComboBox *combo = comboBox())
+        combo->setMaxVisibleItems(m_stored.dropDownCount);
 }

@@ -19,8 +19,10 @@ class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent *owner);
 
-    QStringList items() const;
+    QStringList items() const { return m_stored.items; }
     void setItems(const QStringList &items);
+    // The field's text: the chosen item's, or what was typed. While loading, a choice wins
+    // over the text once everything is read.
     QString text() const;
     void setText(const QString &text);
     // The chosen item's index, -1 for none.
@@ -32,6 +34,7 @@ public:
     void setStyle(TComboBoxStyle style);
     // The combo box, or null while the control has no widget yet.
     QComboBox *comboBox() const;
+    void loaded() override;
 
     // What typing one character does to a field showing `text` with `selectionStart` and
     // `selectionLength` selected (length 0: no selection), given the list `items`.
@@ -58,9 +61,10 @@ private:
     void makeWidgetOutOfLoading();
     // Gives the combo box the field, or takes it away, as Style says; when the widget is made
     // and at each change.
-    void applyStyle();
+    void applyStyle(QComboBox &combo);
 
-    // Until the widget is made: the items, and either a choice or the field's own text.
+    // The items, the choice and the field's text: read from the description, and once
+    // loaded, as the combo box shows them.
     struct Stored {
         QStringList items;
         int itemIndex = -1;
@@ -70,5 +74,4 @@ private:
         bool chosen() const { return itemIndex >= 0 && itemIndex < items.size(); }
     };
     Stored m_stored;
-    ComboBoxWidget *m_combo = nullptr;
 };

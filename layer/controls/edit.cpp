@@ -27,36 +27,50 @@ static int fieldLimit(int maxLength) { return maxLength > 0 ? maxLength : std::n
 
 QWidget *TEdit::createWidget()
 {
-    m_edit = new LineEdit;
-    m_edit->setMaxLength(fieldLimit(m_stored.maxLength));
-    m_edit->setReadOnly(m_stored.readOnly);
-    m_edit->setText(m_stored.text);
-    // The height follows the font: the text height and the sunken border.
-    if (m_stored.autoSize)
-        setBounds(QRect(left(), top(), width(), QFontMetrics(effectiveFont().toQFont()).height() + 8));
-    return m_edit;
+    auto *edit = new LineEdit;
+    edit->setMaxLength(fieldLimit(m_stored.maxLength));
+    edit->setReadOnly(m_stored.readOnly);
+    edit->setText(m_stored.text);
+    // What the user types, pastes or deletes is the text from then on.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString &text) { m_stored.text = text; });
+    return edit;
 }
 
-// The field holds no more than MaxLength characters, with or without its widget.
-QString TEdit::text() const { return m_edit ? m_edit->text() : m_stored.text.left(fieldLimit(m_stored.maxLength)); }
+QLineEdit *TEdit::lineEdit() const { return typedWidget<LineEdit>(); }
 
 void TEdit::setText(const QString &text)
 {
-    m_stored.text = text;
-    if (m_edit)
-        m_edit->setText(text);
+    m_stored.text = text.left(fieldLimit(m_stored.maxLength));
+    if (QLineEdit *edit = lineEdit())
+        edit->setText(m_stored.text);
 }
 
 void TEdit::setMaxLength(int length)
 {
     m_stored.maxLength = length;
-    if (m_edit)
-        m_edit->setMaxLength(fieldLimit(length));
+    m_stored.text.truncate(fieldLimit(length));
+    if (QLineEdit *edit = lineEdit())
+        edit->setMaxLength(fieldLimit(length));
 }
 
 void TEdit::setReadOnly(bool readOnly)
 {
     m_stored.readOnly = readOnly;
-    if (m_edit)
-        m_edit->setReadOnly(readOnly);
+    if (QLineEdit *edit = lineEdit())
+        edit->setReadOnly(readOnly);
+}
+
+void TEdit::setAutoSize(bool v)
+{
+    m_stored.autoSize = v;
+    if (!isLoading())
+        setBounds(boundsRect());
+}
+
+void TEdit::setBounds(const QRect &bounds)
+{
+    QRect r = bounds;
+    if (m_stored.autoSize && hasWidget())
+        r.setHeight(QFontMetrics(widget()->font()).height() + 8);
+    TWinControl::setBounds(r);
 }

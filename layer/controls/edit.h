@@ -10,21 +10,25 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent *owner);
 
-    QString text() const;
+    // The field holds no more than MaxLength characters, with or without its widget.
+    QString text() const { return m_stored.text; }
     void setText(const QString &text);
     int maxLength() const { return m_stored.maxLength; }
     void setMaxLength(int length);
     bool readOnly() const { return m_stored.readOnly; }
     void setReadOnly(bool readOnly);
-    // With AutoSize the height follows the font once the widget is made.
+    // With AutoSize the height follows the font once the widget is made: the text's height
+    // and the sunken border, whatever height is set.
     bool autoSize() const { return m_stored.autoSize; }
-    void setAutoSize(bool v) { m_stored.autoSize = v; }
+    void setAutoSize(bool v);
+    void setBounds(const QRect &bounds) override;
     // The field, or null while the control has no widget yet.
-    QLineEdit *lineEdit() const { return m_edit; }
+    QLineEdit *lineEdit() const;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
     QWidget *createWidget() override;
+    void adjustToFont() override { setBounds(boundsRect()); }
 
 private:
     struct Stored {
@@ -34,5 +38,4 @@ private:
         bool autoSize = true;
     };
     Stored m_stored;
-    QLineEdit *m_edit = nullptr;
 };

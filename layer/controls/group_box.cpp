@@ -27,6 +27,12 @@ protected:
         if (!walkFocusByArrow(m_owner, *e))
             QGroupBox::keyPressEvent(e);
     }
+    // Controls docked to the frame's bottom follow its size.
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QGroupBox::resizeEvent(e);
+        m_owner.alignControls();
+    }
 
 private:
     TGroupBox &m_owner;
@@ -42,18 +48,18 @@ const PropertyTable &TGroupBox::classProperties()
 
 QWidget *TGroupBox::createWidget()
 {
-    m_box = new FrameWidget(*this);
-    m_box->setTitle(m_caption);
-    return m_box;
+    auto *box = new FrameWidget(*this);
+    box->setTitle(m_caption);
+    return box;
 }
 
-QGroupBox *TGroupBox::groupBox() const { return m_box; }
+QGroupBox *TGroupBox::groupBox() const { return typedWidget<FrameWidget>(); }
 
 void TGroupBox::setCaption(const QString &caption)
 {
     m_caption = caption;
-    if (m_box)
-        m_box->setTitle(caption);
+    if (QGroupBox *box = groupBox())
+        box->setTitle(caption);
 }
 
 const PropertyTable &TRadioGroup::classProperties() { return TGroupBox::classProperties(); }

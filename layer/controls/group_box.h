@@ -25,7 +25,6 @@ protected:
 
 private:
     QString m_caption; // all it stores
-    FrameWidget *m_box = nullptr;
 };
 
 // A captioned frame that is not a container: controls drawn over it stand beside it, on

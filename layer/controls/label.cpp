@@ -16,25 +16,31 @@ const PropertyTable &TLabel::classProperties()
 
 QWidget *TLabel::createWidget()
 {
-    m_label = new QLabel;
-    m_label->setFocusPolicy(Qt::NoFocus);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setMargin(0);
-    m_label->setIndent(0);
-    m_label->setWordWrap(false);
-    m_label->setAutoFillBackground(!m_stored.transparent);
-    m_label->setText(m_stored.caption);
+    auto *l = new QLabel;
+    l->setFocusPolicy(Qt::NoFocus);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setTextFormat(Qt::PlainText);
+    l->setMargin(0);
+    l->setIndent(0);
+    l->setWordWrap(false);
+    l->setAutoFillBackground(!m_stored.transparent);
+    l->setText(m_stored.caption);
+    return l;
+}
+
+QLabel *TLabel::label() const { return typedWidget<QLabel>(); }
+
+void TLabel::applyToWidget()
+{
+    TGraphicControl::applyToWidget();
     nameFocusControl();
-    adjustBounds();
-    return m_label;
 }
 
 void TLabel::setTransparent(bool v)
 {
     m_stored.transparent = v;
-    if (m_label)
-        m_label->setAutoFillBackground(!v);
+    if (QLabel *l = label())
+        l->setAutoFillBackground(!v);
 }
 
 void TLabel::setFocusControl(TWinControl *control)
@@ -56,31 +62,49 @@ void TLabel::notification(TComponent *component, TOperation operation)
 void TLabel::nameFocusControl()
 {
     // The label names its control once it has a widget to show the caption.
-    if (!m_label || !m_stored.focusControl)
+    QLabel *l = label();
+    if (!l)
         return;
+    if (!m_stored.focusControl) {
+        l->setBuddy(nullptr);
+        return;
+    }
     QWidget *target = m_stored.focusControl->makeWidget();
     // A caption has no accelerator here, so the buddy adds no shortcut; it only tells Qt's
     // accessibility which label names the control. Views ignore buddies, hence the name too.
-    m_label->setBuddy(target);
+    l->setBuddy(target);
     target->setAccessibleName(m_stored.caption);
 }
 
 void TLabel::setCaption(const QString &caption)
 {
     m_stored.caption = caption;
-    if (m_label)
-        m_label->setText(caption);
+    if (QLabel *l = label())
+        l->setText(caption);
     if (!isLoading()) {
         nameFocusControl();
         adjustBounds();
     }
 }
 
-void TLabel::adjustBounds()
+void TLabel::setAutoSize(bool v)
 {
-    if (!m_stored.autoSize)
-        return;
-    const QFontMetrics m(effectiveFont().toQFont());
-    const QString &text = m_stored.caption;
-    setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
+    m_stored.autoSize = v;
+    if (!isLoading())
+        adjustBounds();
+}
+
+void TLabel::adjustBounds() { setBounds(boundsRect()); }
+
+void TLabel::setBounds(const QRect &bounds)
+{
+    QRect r = bounds;
+    if (m_stored.autoSize && hasWidget()) {
+        // Measured in the font the widget shows, which is the control's or its parent's.
+        const QFontMetrics m(widget()->font());
+        r.setHeight(m.height());
+        if (align() == TAlign::alNone)
+            r.setWidth(m_stored.caption.isEmpty() ? 0 : m.horizontalAdvance(m_stored.caption));
+    }
+    TGraphicControl::setBounds(r);
 }

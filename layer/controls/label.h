@@ -13,19 +13,27 @@ public:
     QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
     bool autoSize() const { return m_stored.autoSize; }
-    void setAutoSize(bool v) { m_stored.autoSize = v; }
+    void setAutoSize(bool v);
     bool transparent() const { return m_stored.transparent; }
     void setTransparent(bool v);
     // The control that the label names; a screen reader reads the caption as its name.
     TWinControl *focusControl() const { return m_stored.focusControl; }
     void setFocusControl(TWinControl *control);
     // Sizes the label to its caption in its font, keeping the left edge: when its widget is
-    // made, and when the caption changes; until then it keeps its stored size.
+    // made, and when the caption, the font or AutoSize change; until then it keeps its stored
+    // size. Docked, it keeps the width its parent gives it.
     void adjustBounds();
+    // With AutoSize, the size set gives way to the caption's.
+    void setBounds(const QRect &bounds) override;
+    // The label, or null while the control has no widget yet.
+    QLabel *label() const;
 
 protected:
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
+    void adjustToFont() override { adjustBounds(); }
+    // Names the focus control once the widget is there.
+    void applyToWidget() override;
 
 private:
     // Gives the focus control the caption as its accessible name.
@@ -38,5 +46,4 @@ private:
         TWinControl *focusControl = nullptr;
     };
     Stored m_stored;
-    QLabel *m_label = nullptr;
 };

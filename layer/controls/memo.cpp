@@ -35,46 +35,87 @@ protected:
 };
 } // namespace
 
-TMemo::TMemo(TComponent *owner) : TWinControl(owner), m_edit(new MemoWidget)
+TMemo::TMemo(TComponent *owner) : TWinControl(owner)
 {
-    setWidget(m_edit);
+    auto *edit = new MemoWidget;
+    setWidget(edit);
     setColor(TColor::clWindow);
     setTabStop(true);
     setScrollBars(TScrollStyle::ssNone);
     setWordWrap(true);
     setWantTabs(false);
-    m_edit->document()->setDocumentMargin(1);
-    hideInactiveSelection(m_edit);
-    redrawOnActivationOnlyWhenSeen(m_edit);
+    edit->document()->setDocumentMargin(1);
+    hideInactiveSelection(edit);
+    redrawOnActivationOnlyWhenSeen(edit);
 }
 
-QStringList TMemo::lines() const { return m_edit->toPlainText().split(QLatin1Char('\n')); }
-void TMemo::setLines(const QStringList &lines) { m_edit->setPlainText(lines.join(QLatin1Char('\n'))); }
+QPlainTextEdit *TMemo::textEdit() const { return typedWidget<QPlainTextEdit>(); }
+
+QStringList TMemo::lines() const
+{
+    const QPlainTextEdit *edit = textEdit();
+    return edit ? edit->toPlainText().split(QLatin1Char('\n')) : QStringList();
+}
+
+void TMemo::setLines(const QStringList &lines)
+{
+    if (QPlainTextEdit *edit = textEdit())
+        edit->setPlainText(lines.join(QLatin1Char('\n')));
+}
 
 TScrollStyle TMemo::scrollBars() const
 {
-    const bool h = m_edit->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    const bool v = m_edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const QPlainTextEdit *edit = textEdit();
+    const bool h = edit && edit->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const bool v = edit && edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
     return h && v ? TScrollStyle::ssBoth : h ? TScrollStyle::ssHorizontal : v ? TScrollStyle::ssVertical : TScrollStyle::ssNone;
 }
 
 void TMemo::setScrollBars(TScrollStyle style)
 {
+    QPlainTextEdit *edit = textEdit();
+    if (!edit)
+        return;
     const bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
     const bool v = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
-    m_edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-bool TMemo::wordWrap() const { return m_edit->lineWrapMode() != QPlainTextEdit::NoWrap; }
+bool TMemo::wordWrap() const
+{
+    const QPlainTextEdit *edit = textEdit();
+    return edit && edit->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
 
 void TMemo::setWordWrap(bool wrap)
 {
-    m_edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (QPlainTextEdit *edit = textEdit()) {
+        edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
-bool TMemo::wantTabs() const { return !m_edit->tabChangesFocus(); }
-void TMemo::setWantTabs(bool v) { m_edit->setTabChangesFocus(!v); }
-bool TMemo::readOnly() const { return m_edit->isReadOnly(); }
-void TMemo::setReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }
+bool TMemo::wantTabs() const
+{
+    const QPlainTextEdit *edit = textEdit();
+    return edit && !edit->tabChangesFocus();
+}
+
+void TMemo::setWantTabs(bool v)
+{
+    if (QPlainTextEdit *edit = textEdit())
+        edit->setTabChangesFocus(!v);
+}
+
+bool TMemo::readOnly() const
+{
+    const QPlainTextEdit *edit = textEdit();
+    return edit && edit->isReadOnly();
+}
+
+void TMemo::setReadOnly(bool readOnly)
+{
+    if (QPlainTextEdit *edit = textEdit())
+        edit->setReadOnly(readOnly);
+}

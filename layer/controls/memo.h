@@ -1,4 +1,5 @@
-// The multi-line edit.
+// The multi-line edit. Its lines are its text document's, the one place they live: the user
+// edits them in place, and the getters read them there.
 #pragma once
 
 #include "../control.h"
@@ -22,11 +23,8 @@ public:
     void setWantTabs(bool v);
     bool readOnly() const;
     void setReadOnly(bool readOnly);
-    QPlainTextEdit *textEdit() const { return m_edit; }
+    QPlainTextEdit *textEdit() const;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
-
-private:
-    QPlainTextEdit *m_edit;
 };

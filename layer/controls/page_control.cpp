@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -51,13 +52,26 @@ private:
 // The tab widget. A moment after it has first been drawn, once the window has settled (a
 // window manager's frame, a second exposure), the pages make the widgets they still hold
 // back, so that every page is complete for screen readers and quick to show, and the
-// window's first frames wait for none of them.
+// window's first frames wait for none of them. Where it puts its pages is their place.
 class PageTabWidget : public QTabWidget {
     Q_OBJECT
 public:
-    explicit PageTabWidget(TPageControl &owner) : m_owner(owner) { setTabBar(new PageTabBar); }
+    explicit PageTabWidget(TPageControl &owner) : m_owner(owner)
+    {
+        setTabBar(new PageTabBar);
+        if (QStackedWidget *area = pageArea())
+            area->installEventFilter(this);
+    }
+    // Where the pages are shown, all in the same place.
+    QStackedWidget *pageArea() const { return findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly); }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == pageArea() && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+            m_owner.placePages();
+        return QTabWidget::eventFilter(watched, e);
+    }
     void paintEvent(QPaintEvent *e) override
     {
         QTabWidget::paintEvent(e);
@@ -83,6 +97,12 @@ protected:
     {
         QWidget::showEvent(e);
         m_page.releaseChildWidgets();
+    }
+    // Controls docked to the page's bottom follow its size.
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        m_page.alignControls();
     }
 
 private:
@@ -263,7 +283,7 @@ const PropertyTable &TPageControl::classProperties()
     return table;
 }
 
-TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new PageTabWidget(*this))
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner)
 {
     Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
         return new PageTabListAccessible(static_cast<PageTabBar *>(o));
@@ -271,16 +291,20 @@ TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new P
     Accessibility::add("PageTabWidget", [](QObject *o) -> QAccessibleInterface * {
         return new PageControlAccessible(static_cast<PageTabWidget *>(o));
     });
-    setWidget(m_tabs);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->setDocumentMode(false);
-    m_tabs->tabBar()->setDrawBase(true);
-    m_tabs->tabBar()->setExpanding(false);
+    auto *tabs = new PageTabWidget(*this);
+    setWidget(tabs);
+    tabs->setUsesScrollButtons(true);
+    tabs->setDocumentMode(false);
+    tabs->tabBar()->setDrawBase(true);
+    tabs->tabBar()->setExpanding(false);
     setTabStop(true);
-    QObject::connect(m_tabs, &QTabWidget::currentChanged, m_tabs, [this](int index) { pageChanged(index); });
+    // A tab clicked, Ctrl+Tab, a page shown by the program: the active page from then on.
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this](int index) { pageChanged(index); });
 }
 
-QWidget *TPageControl::focusWidget() const { return m_tabs->tabBar(); }
+QTabWidget *TPageControl::tabWidget() const { return typedWidget<PageTabWidget>(); }
+
+QWidget *TPageControl::focusWidget() const { return tabWidget() ? tabWidget()->tabBar() : nullptr; }
 
 bool TPageControl::acceptsControl(const TControl &child) const { return dynamic_cast<const TTabSheet *>(&child); }
 
@@ -299,72 +323,104 @@ void TPageControl::insertControl(TControl *child)
 
 void TPageControl::addTab(TTabSheet *page)
 {
-    const int i = m_tabs->addTab(page->widget(), page->caption());
-    m_tabs->setTabVisible(i, page->visible());
+    QTabWidget *tabs = tabWidget();
+    const int i = tabs->addTab(page->widget(), page->caption());
+    tabs->setTabVisible(i, page->visible());
+    placePages();
 }
 
 void TPageControl::removeControl(TControl *child)
 {
     // A page that is being destroyed calls this from its base's destructor, where it is no
-    // longer a TTabSheet: it is known by address only.
-    if (const int i = m_tabs->indexOf(child->widget()); i >= 0)
-        m_tabs->removeTab(i);
+    // longer a TTabSheet: it is known by address only. It leaves the list first, so that
+    // the switch to another page finds that page at the index the tab widget gives.
     std::erase_if(m_pages, [child](TTabSheet *page) { return static_cast<TControl *>(page) == child; });
     if (static_cast<TControl *>(m_activePage) == child)
         m_activePage = nullptr;
-    if (static_cast<TControl *>(m_shownPage) == child)
-        m_shownPage = nullptr;
+    if (QTabWidget *tabs = tabWidget())
+        if (const int i = tabs->indexOf(child->widget()); i >= 0)
+            tabs->removeTab(i);
     TWinControl::removeControl(child);
 }
 
 void TPageControl::updateTab(TTabSheet *page)
 {
-    if (const int i = m_tabs->indexOf(page->widget()); i >= 0)
-        m_tabs->setTabText(i, page->caption());
+    if (QTabWidget *tabs = tabWidget())
+        if (const int i = tabs->indexOf(page->widget()); i >= 0)
+            tabs->setTabText(i, page->caption());
 }
 
-TTabSheet *TPageControl::activePage() const
+TTabSheet *TPageControl::pageAt(int index) const
 {
-    const int i = m_tabs->currentIndex();
-    return i >= 0 && i < pageCount() ? m_pages[std::size_t(i)] : nullptr;
+    return index >= 0 && index < pageCount() ? m_pages[std::size_t(index)] : nullptr;
 }
 
 void TPageControl::setActivePage(TTabSheet *page)
 {
+    // Only a page of this page control can be shown in it.
+    if (page && page->pageControl() != this)
+        page = nullptr;
     m_activePage = page;
-    if (!isLoading() && page)
-        m_tabs->setCurrentWidget(page->widget());
+    if (isLoading())
+        return;
+    if (page)
+        tabWidget()->setCurrentWidget(page->widget());
+    m_activePage = pageAt(tabWidget()->currentIndex());
 }
 
 void TPageControl::pageChanged(int index)
 {
-    TTabSheet *previous = m_shownPage;
-    m_shownPage = index >= 0 && index < pageCount() ? m_pages[std::size_t(index)] : nullptr;
-    if (!m_shownPage)
+    // While loading, the tabs come one by one: the page to show is the description's.
+    if (isLoading())
+        return;
+    TTabSheet *previous = m_activePage;
+    m_activePage = pageAt(index);
+    if (!m_activePage)
         return;
     // When the focus was on the old page, Qt has moved it into the new one, to the control
     // that last had it there (or left it behind on the hidden page); the new page starts at
     // its first tab stop instead, or, having none, at the tab row.
     QWidget *focus = QApplication::focusWidget();
-    const bool onPages = focus && (m_shownPage->widget()->isAncestorOf(focus) ||
+    const bool onPages = focus && (m_activePage->widget()->isAncestorOf(focus) ||
                                    (previous && previous->widget()->isAncestorOf(focus)));
     if (!onPages)
         return;
-    if (TWinControl *first = m_shownPage->firstTabStop())
+    if (TWinControl *first = m_activePage->firstTabStop())
         first->setFocus();
     else
-        m_tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        tabWidget()->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+void TPageControl::placePages()
+{
+    const QStackedWidget *area = static_cast<PageTabWidget *>(tabWidget())->pageArea();
+    if (!area)
+        return;
+    // The stack places the page on show only; the others take the same place now, so that
+    // what is docked on them is where it will be when they show.
+    const QRect place = area->contentsRect();
+    for (TTabSheet *page : m_pages) {
+        if (QWidget *w = page->widget())
+            w->setGeometry(place);
+        page->boundsShown(place);
+    }
 }
 
 void TPageControl::loaded()
 {
+    QTabWidget *tabs = tabWidget();
     for (TTabSheet *page : m_pages)
-        if (m_tabs->indexOf(page->widget()) < 0)
+        if (tabs->indexOf(page->widget()) < 0)
             addTab(page);
     TWinControl::loaded();
     if (m_activePage)
-        m_tabs->setCurrentWidget(m_activePage->widget());
-    m_shownPage = activePage();
+        tabs->setCurrentWidget(m_activePage->widget());
+    m_activePage = pageAt(tabs->currentIndex());
+}
+
+QString TTabSheet::alignRefusal() const
+{
+    return QStringLiteral("only alNone is supported: a page is placed by its page control");
 }
 
 void TPageControl::releasePages()

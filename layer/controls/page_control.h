@@ -13,10 +13,11 @@ public:
 
     int pageCount() const { return int(m_pages.size()); }
     TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }
-    TTabSheet *activePage() const;
+    // The page shown: from the description, then as the user or the program switches.
+    TTabSheet *activePage() const { return m_activePage; }
     void setActivePage(TTabSheet *page);
     bool acceptsControl(const TControl &child) const override;
-    QTabWidget *tabWidget() const { return m_tabs; }
+    QTabWidget *tabWidget() const;
     void loaded() override;
     void updateTab(TTabSheet *page);
     // Makes the widgets that the pages still hold back (after the window's first drawing).
@@ -28,14 +29,16 @@ protected:
     void removeControl(TControl *child) override;
 
 private:
+    friend class PageTabWidget;
     void addTab(TTabSheet *page);
     void pageChanged(int index);
+    // The page at an index of the tab widget's, or null.
+    TTabSheet *pageAt(int index) const;
+    // Every page's bounds are the page area's, which the tab widget gives them.
+    void placePages();
 
-    QTabWidget *m_tabs;
     std::vector<TTabSheet *> m_pages;
     TTabSheet *m_activePage = nullptr;
-    // The page on show, remembered so that a switch knows which page it leaves.
-    TTabSheet *m_shownPage = nullptr;
 };
 
 // A page. One that is not shown once loaded holds back the widgets of the controls on it
@@ -51,9 +54,12 @@ public:
     bool canBeChildOf(const TWinControl &parent) const override;
     bool acceptsControl(const TControl &) const override { return true; }
     void loaded() override;
+    // The page control places its pages: a page's bounds are those it is given.
+    void setBounds(const QRect &) override {}
 
 protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
+    QString alignRefusal() const override;
     void applyBounds() override {}
     void applyVisible() override;
     bool holdsChildWidgets() const override { return m_holding || TWinControl::holdsChildWidgets(); }

@@ -90,9 +90,34 @@ const PropertyTable &TStatusPanel::classProperties()
     return table;
 }
 
+void TStatusPanel::setWidth(int w)
+{
+    m_width = w;
+    m_bar.redraw();
+}
+
+void TStatusPanel::setText(const QString &t)
+{
+    m_text = t;
+    m_bar.redraw();
+}
+
+void TStatusPanel::setBevel(TStatusPanelBevel b)
+{
+    m_bevel = b;
+    m_bar.redraw();
+}
+
+void TStatusPanel::setAlignment(TAlignment a)
+{
+    m_alignment = a;
+    m_bar.redraw();
+}
+
 TPersistent &TStatusPanels::addItem()
 {
-    m_items.push_back(std::make_unique<TStatusPanel>());
+    m_items.push_back(std::make_unique<TStatusPanel>(m_bar));
+    m_bar.redraw();
     return *m_items.back();
 }
 
@@ -131,22 +156,58 @@ private:
 };
 } // namespace
 
-TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner), m_bar(new StatusBarWidget(*this))
+TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
 {
     Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
         auto *w = static_cast<StatusBarWidget *>(o);
         return new StatusBarAccessible(w, w->owner());
     });
-    setWidget(m_bar);
+    setWidget(new StatusBarWidget(*this));
     setAlign(TAlign::alBottom);
     applyFocusPolicy();
+}
+
+StatusBarWidget *TStatusBar::bar() const { return typedWidget<StatusBarWidget>(); }
+
+void TStatusBar::redraw()
+{
+    if (StatusBarWidget *b = bar()) {
+        b->update();
+        // What a screen reader reads of the bar is its panels' texts.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(b, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void TStatusBar::setSimplePanel(bool v)
+{
+    m_simplePanel = v;
+    redraw();
+}
+
+void TStatusBar::setSimpleText(const QString &t)
+{
+    m_simpleText = t;
+    redraw();
+}
+
+void TStatusBar::setSizeGrip(bool v)
+{
+    m_sizeGrip = v;
+    if (StatusBarWidget *b = bar())
+        b->updateGrip();
 }
 
 std::vector<QRect> TStatusBar::panelRects() const
 {
     std::vector<QRect> rects;
-    const int h = m_bar->height();
-    const int end = m_bar->width();
+    const StatusBarWidget *b = bar();
+    if (!b)
+        return rects;
+    const int h = b->height();
+    const int end = b->width();
     if (m_simplePanel) {
         rects.emplace_back(0, 2, end, h - 2);
         return rects;
@@ -164,12 +225,13 @@ std::vector<QRect> TStatusBar::panelRects() const
 
 bool TStatusBar::sizeGripVisible() const
 {
-    if (!m_sizeGrip)
+    const StatusBarWidget *b = bar();
+    if (!m_sizeGrip || !b)
         return false;
-    const QWidget *window = m_bar->window();
-    if (!window || window == m_bar)
+    const QWidget *window = b->window();
+    if (!window || window == b)
         return false;
-    const QPoint corner = m_bar->mapTo(window, QPoint(m_bar->width(), m_bar->height()));
+    const QPoint corner = b->mapTo(window, QPoint(b->width(), b->height()));
     const bool sizeable = window->minimumSize() != window->maximumSize();
     return sizeable && corner == QPoint(window->width(), window->height());
 }
@@ -185,13 +247,13 @@ void TStatusBar::changeScale(int m, int d)
 void TStatusBar::setUseSystemFont(bool v)
 {
     m_useSystemFont = v;
-    applyFont();
+    showFont();
 }
 
 void TStatusBar::applyFont()
 {
     if (m_useSystemFont && hasWidget())
-        m_bar->setFont(QApplication::font());
+        bar()->setFont(QApplication::font());
     else
         TWinControl::applyFont();
 }
@@ -199,7 +261,8 @@ void TStatusBar::applyFont()
 void TStatusBar::loaded()
 {
     TWinControl::loaded();
-    m_bar->updateGrip();
+    if (StatusBarWidget *b = bar())
+        b->updateGrip();
 }
 
 #include "status_bar.moc"

@@ -6,23 +6,28 @@
 #include <memory>
 
 class StatusBarWidget;
+class TStatusBar;
 
 enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// A panel of a status bar; each setter draws the bar again.
 class TStatusPanel : public TPersistent {
     LAYER_CLASS(TStatusPanel, TPersistent)
 public:
+    explicit TStatusPanel(TStatusBar &bar) : m_bar(bar) {}
+
     int width() const { return m_width; }
-    void setWidth(int w) { m_width = w; }
+    void setWidth(int w);
     QString text() const { return m_text; }
-    void setText(const QString &t) { m_text = t; }
+    void setText(const QString &t);
     TStatusPanelBevel bevel() const { return m_bevel; }
-    void setBevel(TStatusPanelBevel b) { m_bevel = b; }
+    void setBevel(TStatusPanelBevel b);
     TAlignment alignment() const { return m_alignment; }
-    void setAlignment(TAlignment a) { m_alignment = a; }
+    void setAlignment(TAlignment a);
 
 private:
+    TStatusBar &m_bar;
     int m_width = 50;
     QString m_text;
     TStatusPanelBevel m_bevel = TStatusPanelBevel::pbLowered;
@@ -32,6 +37,8 @@ private:
 class TStatusPanels : public TCollection {
 public:
     using Item = TStatusPanel;
+    explicit TStatusPanels(TStatusBar &bar) : m_bar(bar) {}
+    // A panel added draws the bar again.
     TPersistent &addItem() override;
     int count() const override { return int(m_items.size()); }
     const TPersistent &item(int index) const override { return *m_items[std::size_t(index)]; }
@@ -39,6 +46,7 @@ public:
     const TStatusPanel &operator[](int i) const { return *m_items[std::size_t(i)]; }
 
 private:
+    TStatusBar &m_bar;
     std::vector<std::unique_ptr<TStatusPanel>> m_items;
 };
 
@@ -49,12 +57,13 @@ public:
 
     TStatusPanels &panels() { return m_panels; }
     const TStatusPanels &panels() const { return m_panels; }
+    // One panel across the bar with SimpleText, in place of the panels.
     bool simplePanel() const { return m_simplePanel; }
-    void setSimplePanel(bool v) { m_simplePanel = v; }
-    void setSimpleText(const QString &t) { m_simpleText = t; }
+    void setSimplePanel(bool v);
+    void setSimpleText(const QString &t);
     const QString &simpleText() const { return m_simpleText; }
     bool sizeGrip() const { return m_sizeGrip; }
-    void setSizeGrip(bool v) { m_sizeGrip = v; }
+    void setSizeGrip(bool v);
     bool useSystemFont() const { return m_useSystemFont; }
     // With the system font the bar shows the desktop's font, whatever its Font says.
     void setUseSystemFont(bool v);
@@ -65,14 +74,17 @@ public:
 
     void changeScale(int m, int d) override;
     void loaded() override;
+    // Draws the bar again, after a change of what it draws.
+    void redraw();
 
 protected:
     void applyFont() override;
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
 
 private:
-    StatusBarWidget *m_bar;
-    TStatusPanels m_panels;
+    StatusBarWidget *bar() const;
+
+    TStatusPanels m_panels{*this};
     QString m_simpleText;
     bool m_simplePanel = false;
     bool m_sizeGrip = true;

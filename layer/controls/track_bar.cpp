@@ -232,30 +232,32 @@ TTrackBar::TTrackBar(TComponent *owner) : TWinControl(owner) { setTabStop(true);
 
 QWidget *TTrackBar::createWidget()
 {
-    m_slider = new TrackBarWidget(*this);
-    m_slider->setStyle(sharedStyle<TrackBarStyle>());
-    applyRange();
-    applySteps();
-    applyTicks();
-    m_slider->setValue(m_stored.position);
-    return m_slider;
+    auto *slider = new TrackBarWidget(*this);
+    slider->setStyle(sharedStyle<TrackBarStyle>());
+    applyRange(*slider);
+    applySteps(*slider);
+    applyTicks(*slider);
+    slider->setValue(m_stored.position);
+    // The thumb moved by the mouse, a key or the wheel: the position from then on.
+    QObject::connect(slider, &QSlider::valueChanged, slider, [this](int v) { m_stored.position = v; });
+    return slider;
 }
 
-void TTrackBar::applyRange()
+void TTrackBar::applyRange(QSlider &slider) const
 {
     const Range range = Range::between(m_stored.min, m_stored.max);
-    m_slider->setRange(range.low, range.high);
+    slider.setRange(range.low, range.high);
 }
 
-void TTrackBar::applySteps()
+void TTrackBar::applySteps(QSlider &slider) const
 {
-    m_slider->setSingleStep(m_stored.lineSize);
-    m_slider->setPageStep(m_stored.pageSize);
+    slider.setSingleStep(m_stored.lineSize);
+    slider.setPageStep(m_stored.pageSize);
 }
 
-void TTrackBar::applyTicks()
+void TTrackBar::applyTicks(QSlider &slider) const
 {
-    m_slider->setTickInterval(std::max(1, m_stored.frequency));
+    slider.setTickInterval(std::max(1, m_stored.frequency));
     QSlider::TickPosition ticks = QSlider::NoTicks;
     if (m_stored.tickStyle != TTickStyle::tsNone) {
         switch (m_stored.tickMarks) {
@@ -270,11 +272,20 @@ void TTrackBar::applyTicks()
             break;
         }
     }
-    m_slider->setTickPosition(ticks);
+    slider.setTickPosition(ticks);
 }
 
-void TTrackBar::setMin(int v) { update(&Stored::min, v, &TTrackBar::applyRange); }
-void TTrackBar::setMax(int v) { update(&Stored::max, v, &TTrackBar::applyRange); }
+void TTrackBar::setLimit(int Stored::*limit, int v)
+{
+    m_stored.*limit = v;
+    if (!isLoading())
+        m_stored.position = Range::between(m_stored.min, m_stored.max).clamp(m_stored.position);
+    if (QSlider *slider = this->slider())
+        applyRange(*slider);
+}
+
+void TTrackBar::setMin(int v) { setLimit(&Stored::min, v); }
+void TTrackBar::setMax(int v) { setLimit(&Stored::max, v); }
 void TTrackBar::setLineSize(int v) { update(&Stored::lineSize, v, &TTrackBar::applySteps); }
 void TTrackBar::setPageSize(int v) { update(&Stored::pageSize, v, &TTrackBar::applySteps); }
 void TTrackBar::setFrequency(int v) { update(&Stored::frequency, v, &TTrackBar::applyTicks); }
@@ -282,22 +293,20 @@ void TTrackBar::setTickMarks(TTickMark v) { update(&Stored::tickMarks, v, &TTrac
 void TTrackBar::setTickStyle(TTickStyle v) { update(&Stored::tickStyle, v, &TTrackBar::applyTicks); }
 void TTrackBar::setThumbLength(int v) { update(&Stored::thumbLength, v, &TTrackBar::applyThumb); }
 
-void TTrackBar::applyThumb()
+void TTrackBar::applyThumb(QSlider &slider) const
 {
     // The style measures the thumb from the control on every layout and paint.
-    m_slider->updateGeometry();
-    m_slider->update();
+    slider.updateGeometry();
+    slider.update();
 }
 
-QSlider *TTrackBar::slider() const { return m_slider; }
-
-int TTrackBar::position() const { return m_slider ? m_slider->value() : m_stored.position; }
+QSlider *TTrackBar::slider() const { return typedWidget<TrackBarWidget>(); }
 
 void TTrackBar::setPosition(int v)
 {
     m_stored.position = isLoading() ? v : Range::between(m_stored.min, m_stored.max).clamp(v);
-    if (m_slider)
-        m_slider->setValue(v);
+    if (QSlider *slider = this->slider())
+        slider->setValue(m_stored.position);
 }
 
 void TTrackBar::loaded()

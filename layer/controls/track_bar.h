@@ -22,11 +22,12 @@ public:
     explicit TTrackBar(TComponent *owner);
 
     // The range may be given either way round; the slider runs from the lower to the higher.
+    // Out of loading the position follows a limit set past it.
     int min() const { return m_stored.min; }
     void setMin(int v);
     int max() const { return m_stored.max; }
     void setMax(int v);
-    int position() const;
+    int position() const { return m_stored.position; }
     // Clamped to the range once loaded.
     void setPosition(int v);
     int frequency() const { return m_stored.frequency; }
@@ -55,19 +56,20 @@ private:
         TTickStyle tickStyle = TTickStyle::tsAuto;
     };
     // Give the slider what the control stores: when the widget is made, and at each change.
-    void applyRange();
-    void applySteps();
-    void applyTicks();
-    void applyThumb();
+    void applyRange(QSlider &slider) const;
+    void applySteps(QSlider &slider) const;
+    void applyTicks(QSlider &slider) const;
+    void applyThumb(QSlider &slider) const;
     // Stores a value, then shows it through `apply` if the slider is there.
     template <class T>
-    void update(T Stored::*field, T v, void (TTrackBar::*apply)())
+    void update(T Stored::*field, T v, void (TTrackBar::*apply)(QSlider &) const)
     {
         m_stored.*field = v;
-        if (m_slider)
-            (this->*apply)();
+        if (QSlider *slider = this->slider())
+            (this->*apply)(*slider);
     }
+    // Out of loading, a limit set past the position takes the position with it.
+    void setLimit(int Stored::*limit, int v);
 
     Stored m_stored;
-    TrackBarWidget *m_slider = nullptr;
 };

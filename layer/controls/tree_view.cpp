@@ -200,11 +200,11 @@ private:
 
 TPersistent &TTreeNodes::addItem() { return m_tree.addNode(m_parent); }
 
-int TTreeNodes::count() const { return m_parent ? m_parent->item()->childCount() : m_tree.m_tree->topLevelItemCount(); }
+int TTreeNodes::count() const { return m_parent ? m_parent->item()->childCount() : m_tree.tree()->topLevelItemCount(); }
 
 const TPersistent &TTreeNodes::item(int index) const
 {
-    QTreeWidgetItem *it = m_parent ? m_parent->item()->child(index) : m_tree.m_tree->topLevelItem(index);
+    QTreeWidgetItem *it = m_parent ? m_parent->item()->child(index) : m_tree.tree()->topLevelItem(index);
     return *m_tree.nodeOf(it);
 }
 
@@ -254,39 +254,40 @@ const PropertyTable &TTreeView::classProperties()
     return table;
 }
 
-TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeViewWidget(*this)), m_items(*this, nullptr)
+TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_items(*this, nullptr)
 {
+    auto *tree = new TreeViewWidget(*this);
     // The colour is stored before the widget is taken, so that the palette is written once,
     // with the selection's colours, when the tree is settled.
     setColor(TColor::clWindow);
-    setWidget(m_tree);
+    setWidget(tree);
     setTabStop(true);
-    m_tree->setHeaderHidden(true);
-    m_tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
     // The header is never shown, yet Qt measures its caption in bold each time it sizes the
     // column to the nodes, which loads a font for nothing; a size of its own, none, spares
     // that, with Qt's own header.
-    m_tree->headerItem()->setSizeHint(0, QSize(0, 0));
-    m_tree->setItemDelegate(new NodeDelegate(*this, m_tree));
-    redrawOnActivationOnlyWhenSeen(m_tree);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_tree->setDragEnabled(false);
-    m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    m_tree->setContextMenuPolicy(Qt::NoContextMenu);
-    m_tree->setExpandsOnDoubleClick(true);
-    m_tree->setAnimated(false);
-    m_tree->setAllColumnsShowFocus(false);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setMouseTracking(false);
-    m_tree->setAttribute(Qt::WA_Hover, false);
-    m_tree->viewport()->setAttribute(Qt::WA_Hover, false);
-    m_tree->setSortingEnabled(false);
-    m_tree->header()->setStretchLastSection(false);
+    tree->headerItem()->setSizeHint(0, QSize(0, 0));
+    tree->setItemDelegate(new NodeDelegate(*this, tree));
+    redrawOnActivationOnlyWhenSeen(tree);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectItems);
+    tree->setDragEnabled(false);
+    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    tree->setContextMenuPolicy(Qt::NoContextMenu);
+    tree->setExpandsOnDoubleClick(true);
+    tree->setAnimated(false);
+    tree->setAllColumnsShowFocus(false);
+    tree->setUniformRowHeights(true);
+    tree->setMouseTracking(false);
+    tree->setAttribute(Qt::WA_Hover, false);
+    tree->viewport()->setAttribute(Qt::WA_Hover, false);
+    tree->setSortingEnabled(false);
+    tree->header()->setStretchLastSection(false);
     // Sized to the nodes from loaded() on: Qt sizes the column again after every change of
     // a node, and loading changes every node.
-    m_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
-    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setIndent(19);
     setReadOnly(false);
     setShowRoot(true);
@@ -294,11 +295,12 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_tree(new TreeVie
 
 TTreeView::~TTreeView() = default;
 
-QTreeWidget *TTreeView::treeWidget() const { return m_tree; }
+QTreeWidget *TTreeView::treeWidget() const { return tree(); }
+TreeViewWidget *TTreeView::tree() const { return typedWidget<TreeViewWidget>(); }
 
 TTreeNode &TTreeView::addNode(TTreeNode *parent)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent->item()) : new QTreeWidgetItem(m_tree);
+    auto *item = parent ? new QTreeWidgetItem(parent->item()) : new QTreeWidgetItem(tree());
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(0, ImageIndexRole, -1);
     item->setData(0, SelectedIndexRole, -1);
@@ -316,8 +318,8 @@ static void collect(const QTreeWidgetItem *item, const TTreeView &tree, std::vec
 std::vector<TTreeNode *> TTreeView::nodes() const
 {
     std::vector<TTreeNode *> out;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        collect(m_tree->topLevelItem(i), *this, out);
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        collect(tree()->topLevelItem(i), *this, out);
     return out;
 }
 
@@ -331,7 +333,7 @@ TTreeNode *TTreeView::nodeOf(const QTreeWidgetItem *item) const
 
 TTreeNode *TTreeView::selected() const
 {
-    const QList<QTreeWidgetItem *> items = m_tree->selectedItems();
+    const QList<QTreeWidgetItem *> items = tree()->selectedItems();
     return items.isEmpty() ? nullptr : nodeOf(items.first());
 }
 
@@ -342,8 +344,8 @@ void TTreeView::setImages(TImageList *images)
     m_images = images;
     if (m_images)
         freeNotification(m_images);
-    m_tree->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
-    m_tree->viewport()->update();
+    tree()->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
+    tree()->viewport()->update();
 }
 
 void TTreeView::notification(TComponent *component, TOperation operation)
@@ -354,15 +356,15 @@ void TTreeView::notification(TComponent *component, TOperation operation)
     if (operation == TOperation::opRemove) {
         m_images = nullptr;
     } else if (operation == TOperation::opChange) {
-        m_tree->setIconSize(QSize(m_images->width(), m_images->height()));
-        m_tree->viewport()->update();
+        tree()->setIconSize(QSize(m_images->width(), m_images->height()));
+        tree()->viewport()->update();
     }
 }
 
-int TTreeView::indent() const { return m_tree->indentation(); }
-void TTreeView::setIndent(int indent) { m_tree->setIndentation(indent); }
-bool TTreeView::readOnly() const { return m_tree->editTriggers() == QAbstractItemView::NoEditTriggers; }
-bool TTreeView::showRoot() const { return m_tree->rootIsDecorated(); }
+int TTreeView::indent() const { return tree()->indentation(); }
+void TTreeView::setIndent(int indent) { tree()->setIndentation(indent); }
+bool TTreeView::readOnly() const { return tree()->editTriggers() == QAbstractItemView::NoEditTriggers; }
+bool TTreeView::showRoot() const { return tree()->rootIsDecorated(); }
 
 void TTreeView::setHideSelection(bool hide)
 {
@@ -374,7 +376,7 @@ void TTreeView::applyColor()
 {
     if (!hasWidget() || isLoading())
         return; // written once, when the tree is settled
-    QPalette p = m_tree->palette();
+    QPalette p = tree()->palette();
     p.setColor(colorRole(), toQColor(color()));
     if (m_hideSelection) {
         p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
@@ -383,21 +385,21 @@ void TTreeView::applyColor()
         p.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(TColor::clBtnFace));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
     }
-    m_tree->setPalette(p);
+    tree()->setPalette(p);
 }
 
 void TTreeView::setReadOnly(bool readOnly)
 {
-    m_tree->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+    tree()->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 }
 
-void TTreeView::setShowRoot(bool v) { m_tree->setRootIsDecorated(v); }
+void TTreeView::setShowRoot(bool v) { tree()->setRootIsDecorated(v); }
 
 void TTreeView::FullExpand()
 {
     // The column is sized once, to the nodes as they stand at the end.
-    QHeaderView *header = m_tree->header();
+    QHeaderView *header = tree()->header();
     const QHeaderView::ResizeMode mode = header->sectionResizeMode(0);
     header->setSectionResizeMode(QHeaderView::Fixed);
     for (TTreeNode *node : nodes())
@@ -409,9 +411,9 @@ void TTreeView::FullExpand()
 void TTreeView::loaded()
 {
     TWinControl::loaded();
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree()->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The first node is selected from the start.
-    if (m_tree->topLevelItemCount() > 0 && !m_tree->currentItem()) {
-        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    if (tree()->topLevelItemCount() > 0 && !tree()->currentItem()) {
+        tree()->setCurrentItem(tree()->topLevelItem(0));
     }
 }

@@ -1,4 +1,6 @@
-// The tree view: nodes with texts and pictures, expandable, editable in place.
+// The tree view: nodes with texts and pictures, expandable, editable in place. The nodes live
+// in the tree's own items, the one place they are kept: the user opens, closes and renames
+// them in place, and the getters read them there.
 #pragma once
 
 #include "../control.h"
@@ -93,8 +95,8 @@ protected:
 private:
     friend class TTreeNodes;
     TTreeNode &addNode(TTreeNode *parent);
+    TreeViewWidget *tree() const;
 
-    TreeViewWidget *m_tree;
     TTreeNodes m_items;
     std::vector<std::unique_ptr<TTreeNode>> m_nodes;
     TImageList *m_images = nullptr;

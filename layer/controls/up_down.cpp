@@ -190,11 +190,12 @@ TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
     });
 }
 
-QWidget *TUpDown::createWidget()
+QWidget *TUpDown::createWidget() { return new UpDownWidget(*this); }
+
+void TUpDown::applyToWidget()
 {
-    m_widget = new UpDownWidget(*this);
+    TWinControl::applyToWidget();
     filterAssociateKeys();
-    return m_widget;
 }
 
 TUpDown::~TUpDown()
@@ -206,9 +207,34 @@ TUpDown::~TUpDown()
 
 void TUpDown::setPosition(int v)
 {
-    m_position = isLoading() ? v : Range::between(m_min, m_max).clamp(v);
-    if (!isLoading())
-        writeAssociate();
+    m_position = v;
+    showPosition();
+}
+
+void TUpDown::setMin(int v)
+{
+    m_min = v;
+    showPosition();
+}
+
+void TUpDown::setMax(int v)
+{
+    m_max = v;
+    showPosition();
+}
+
+void TUpDown::setThousands(bool v)
+{
+    m_thousands = v;
+    showPosition();
+}
+
+void TUpDown::showPosition()
+{
+    if (isLoading())
+        return; // clamped and written once loaded
+    m_position = Range::between(m_min, m_max).clamp(m_position);
+    writeAssociate();
 }
 
 void TUpDown::setAssociate(TEdit *edit)
@@ -232,7 +258,7 @@ void TUpDown::setAssociate(TEdit *edit)
 void TUpDown::filterAssociateKeys()
 {
     // With the spinner's widget: both stand on the same page, which makes them together.
-    if (m_widget && m_associate && m_keyFilter)
+    if (hasWidget() && m_associate && m_keyFilter)
         m_associate->makeWidget()->installEventFilter(m_keyFilter);
 }
 
@@ -272,8 +298,8 @@ void TUpDown::step(int direction)
 
 void TUpDown::positionChanged()
 {
-    if (m_widget && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(m_widget, m_position);
+    if (hasWidget() && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(widget(), m_position);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -17,10 +17,12 @@ public:
     explicit TUpDown(TComponent *owner);
     ~TUpDown() override;
 
+    // Out of loading, a limit set past the position takes the position with it, and the edit
+    // shows the position again.
     int min() const { return m_min; }
-    void setMin(int v) { m_min = v; }
+    void setMin(int v);
     int max() const { return m_max; }
-    void setMax(int v) { m_max = v; }
+    void setMax(int v);
     int position() const { return m_position; }
     // Clamped to the range once loaded; while loading the range may not be known yet.
     void setPosition(int v);
@@ -28,8 +30,9 @@ public:
     void setIncrement(int v) { m_increment = v; }
     bool wrap() const { return m_wrap; }
     void setWrap(bool v) { m_wrap = v; }
+    // Out of loading the edit shows the position again, with or without the separators.
     bool thousands() const { return m_thousands; }
-    void setThousands(bool v) { m_thousands = v; }
+    void setThousands(bool v);
     TEdit *associate() const { return m_associate; }
     void setAssociate(TEdit *edit);
 
@@ -41,9 +44,13 @@ protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
+    // Ties the edit's keys to the spinner once the widget is there.
+    void applyToWidget() override;
 
 private:
     friend class UpDownWidget;
+    // Out of loading: the position within the range, and the edit showing it.
+    void showPosition();
     void writeAssociate();
     // Puts the arrow-key filter on the edit.
     void filterAssociateKeys();
@@ -52,7 +59,6 @@ private:
     // The edit's text as a position, or the last position when it is not one.
     int positionFromAssociate() const;
 
-    UpDownWidget *m_widget = nullptr;
     class QObject *m_keyFilter = nullptr;
     TEdit *m_associate = nullptr;
     int m_min = 0, m_max = 100, m_position = 0, m_increment = 1;
