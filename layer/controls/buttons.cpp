@@ -1,6 +1,7 @@
 #include "buttons.h"
 
 #include "../colors.h"
+#include "../guard.h"
 
 #include "focus_walk.h"
 
@@ -49,22 +50,24 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         QRadioButton::focusInEvent(e);
-        switch (e->reason()) {
-        case Qt::MouseFocusReason:
-        case Qt::ActiveWindowFocusReason:
-        case Qt::PopupFocusReason:
-            // A press checks the button only when it is released over it.
-            break;
-        default:
-            if (!isChecked())
-                setChecked(true);
-            break;
-        }
-        syncTabStops();
+        guarded([&] {
+            switch (e->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                // A press checks the button only when it is released over it.
+                break;
+            default:
+                if (!isChecked())
+                    setChecked(true);
+                break;
+            }
+            syncTabStops();
+        });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (!walkFocusByArrow(m_owner, *e))
+        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
             QRadioButton::keyPressEvent(e);
     }
 
@@ -80,7 +83,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (!walkFocusByArrow(m_owner, *e))
+        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
             QCheckBox::keyPressEvent(e);
     }
 
@@ -108,7 +111,7 @@ QWidget *TRadioButton::createWidget()
     m_button->setAutoFillBackground(true);
     m_button->setText(m_stored.caption);
     m_button->setChecked(m_stored.checked);
-    QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { setTabStop(on); });
+    QObject::connect(m_button, &QRadioButton::toggled, m_button, [this](bool on) { guarded([&] { setTabStop(on); }); });
     return m_button;
 }
 

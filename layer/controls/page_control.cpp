@@ -1,6 +1,7 @@
 #include "page_control.h"
 
 #include "../accessibility.h"
+#include "../guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -19,7 +20,7 @@ class PageTabBar : public QTabBar {
 public:
     PageTabBar()
     {
-        connect(this, &QTabBar::currentChanged, this, &PageTabBar::announce);
+        connect(this, &QTabBar::currentChanged, this, [this](int index) { guarded([&] { announce(index); }); });
     }
 
 private:
@@ -63,7 +64,7 @@ protected:
         QTabWidget::paintEvent(e);
         if (!m_drawn) {
             m_drawn = true;
-            QTimer::singleShot(100, this, [this] { m_owner.releasePages(); });
+            QTimer::singleShot(100, this, [this] { guarded([this] { m_owner.releasePages(); }); });
         }
     }
 
@@ -82,7 +83,7 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         QWidget::showEvent(e);
-        m_page.releaseChildWidgets();
+        guarded([this] { m_page.releaseChildWidgets(); });
     }
 
 private:
@@ -148,7 +149,7 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid())
-            m_bar->setCurrentIndex(m_index);
+            guarded([this] { m_bar->setCurrentIndex(m_index); });
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -277,7 +278,7 @@ TPageControl::TPageControl(TComponent *owner) : TWinControl(owner), m_tabs(new P
     m_tabs->tabBar()->setDrawBase(true);
     m_tabs->tabBar()->setExpanding(false);
     setTabStop(true);
-    QObject::connect(m_tabs, &QTabWidget::currentChanged, m_tabs, [this](int index) { pageChanged(index); });
+    QObject::connect(m_tabs, &QTabWidget::currentChanged, m_tabs, [this](int index) { guarded([&] { pageChanged(index); }); });
 }
 
 QWidget *TPageControl::focusWidget() const { return m_tabs->tabBar(); }

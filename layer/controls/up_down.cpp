@@ -3,6 +3,7 @@
 #include "edit.h"
 
 #include "../accessibility.h"
+#include "../guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -29,31 +30,35 @@ public:
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
             m_repeat.setInterval(repeatInterval);
             if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
-                m_owner.step(m_pressed);
+                guarded([this] { m_owner.step(m_pressed); });
         });
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        const int half = height() / 2;
-        const bool over = directionAt(m_mouse) == m_pressed;
-        drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0 && over);
-        drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0 && over);
+        guarded([this] {
+            QPainter p(this);
+            const int half = height() / 2;
+            const bool over = directionAt(m_mouse) == m_pressed;
+            drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0 && over);
+            drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0 && over);
+        });
     }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton)
             return;
-        // The system's spinner hands the focus to its edit and takes none itself.
-        if (TEdit *edit = m_owner.associate(); edit && edit->canFocus() && !edit->focused())
-            edit->setFocus();
-        m_mouse = e->position().toPoint();
-        m_pressed = directionAt(m_mouse);
-        m_owner.step(m_pressed);
-        m_repeat.start(repeatDelay);
-        update();
+        guarded([&] {
+            // The system's spinner hands the focus to its edit and takes none itself.
+            if (TEdit *edit = m_owner.associate(); edit && edit->canFocus() && !edit->focused())
+                edit->setFocus();
+            m_mouse = e->position().toPoint();
+            m_pressed = directionAt(m_mouse);
+            m_owner.step(m_pressed);
+            m_repeat.start(repeatDelay);
+            update();
+        });
     }
     // While a button is held the widget has the mouse, so it sees every move.
     void mouseMoveEvent(QMouseEvent *e) override
@@ -127,7 +132,10 @@ public:
         return s;
     }
     QVariant currentValue() const override { return owner().position(); }
-    void setCurrentValue(const QVariant &value) override { owner().setPosition(value.toInt()); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        guarded([&] { owner().setPosition(value.toInt()); });
+    }
     QVariant maximumValue() const override { return std::max(owner().min(), owner().max()); }
     QVariant minimumValue() const override { return std::min(owner().min(), owner().max()); }
     QVariant minimumStepSize() const override { return owner().increment(); }
@@ -138,10 +146,12 @@ public:
     }
     void doAction(const QString &name) override
     {
-        if (name == increaseAction())
-            owner().step(1);
-        else if (name == decreaseAction())
-            owner().step(-1);
+        guarded([&] {
+            if (name == increaseAction())
+                owner().step(1);
+            else if (name == decreaseAction())
+                owner().step(-1);
+        });
     }
 
 private:
@@ -160,7 +170,7 @@ public:
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Up && key != Qt::Key_Down)
             return false;
-        m_owner.step(key == Qt::Key_Up ? 1 : -1);
+        guarded([&] { m_owner.step(key == Qt::Key_Up ? 1 : -1); });
         return true;
     }
 
@@ -261,12 +271,14 @@ int TUpDown::positionFromAssociate() const
 void TUpDown::step(int direction)
 {
     const Range range = Range::between(m_min, m_max);
-    int next = positionFromAssociate() + direction * m_increment;
+    // In a wider type: a step from near either end of int passes it.
+    const qint64 next = positionFromAssociate() + qint64(direction) * m_increment;
     if (next > range.high)
-        next = m_wrap ? range.low : range.high;
+        m_position = m_wrap ? range.low : range.high;
     else if (next < range.low)
-        next = m_wrap ? range.high : range.low;
-    m_position = next;
+        m_position = m_wrap ? range.high : range.low;
+    else
+        m_position = int(next);
     writeAssociate();
 }
 
