@@ -2,7 +2,9 @@
 """Writes the fuzzer's seeds into fuzz/corpus: the real description in compact form and
 mutations of it that aim at the reader's edges (huge numbers, deep nesting, long lists,
 scaling), some followed by a NUL byte and the bytes that choose the settings made at run time.
-Run it again after the description changes: python3 fuzz/make_seeds.py"""
+Run it again after the description changes: python3 fuzz/make_seeds.py
+The inputs of the fuzzer's past findings (finding-*.json) are kept beside them as they were
+found, each a regression seed of the fault it showed; this leaves them alone."""
 import copy, json, os, random
 
 here = os.path.dirname(os.path.abspath(__file__))

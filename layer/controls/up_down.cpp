@@ -74,7 +74,7 @@ protected:
     }
 
 private:
-    static constexpr int repeatDelay = 400, repeatInterval = 50;
+    static constexpr int repeatDelay = 400, repeatInterval = 50, maxArrow = 256;
 
     // +1 over the upper button, -1 over the lower one, 0 outside.
     int directionAt(const QPoint &p) const
@@ -92,7 +92,16 @@ private:
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &opt, &p, this);
         QStyleOption a;
         a.initFrom(this);
-        a.rect = r.adjusted(2, 1, -2, -1).translated(down ? 1 : 0, down ? 1 : 0);
+        // Qt's style draws the arrow into a picture of its own, as large as the smaller side of
+        // its box: the box is kept at most maxArrow across, centred, so that a spinner of any
+        // size paints in proportion to what it shows.
+        QRect box = r.adjusted(2, 1, -2, -1);
+        if (box.width() > maxArrow || box.height() > maxArrow) {
+            const QPoint centre = box.center();
+            box.setSize(box.size().boundedTo(QSize(maxArrow, maxArrow)));
+            box.moveCenter(centre);
+        }
+        a.rect = box.translated(down ? 1 : 0, down ? 1 : 0);
         style()->drawPrimitive(arrow, &a, &p, this);
     }
 
