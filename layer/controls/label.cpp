@@ -82,5 +82,5 @@ void TLabel::adjustBounds()
         return;
     const QFontMetrics m(effectiveFont().toQFont());
     const QString &text = m_stored.caption;
-    setBounds(QRect(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
+    setBounds(boundsOf(left(), top(), text.isEmpty() ? 0 : m.horizontalAdvance(text), m.height()));
 }

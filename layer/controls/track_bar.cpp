@@ -300,8 +300,9 @@ void TTrackBar::applyRange()
 
 void TTrackBar::applySteps()
 {
-    m_slider->setSingleStep(m_stored.lineSize);
-    m_slider->setPageStep(m_stored.pageSize);
+    // Qt takes a step's magnitude, which the least int has none of.
+    m_slider->setSingleStep(std::max(m_stored.lineSize, -INT_MAX));
+    m_slider->setPageStep(std::max(m_stored.pageSize, -INT_MAX));
 }
 
 void TTrackBar::applyTicks()
