@@ -25,9 +25,14 @@ QWidget *TLabel::createWidget()
     m_label->setWordWrap(false);
     m_label->setAutoFillBackground(!m_stored.transparent);
     m_label->setText(m_stored.caption);
-    nameFocusControl();
     adjustBounds();
     return m_label;
+}
+
+void TLabel::applyToWidget()
+{
+    TGraphicControl::applyToWidget();
+    nameFocusControl();
 }
 
 void TLabel::setTransparent(bool v)

@@ -26,6 +26,9 @@ public:
 protected:
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
+    // Names the focus control once the widget is the label's own: making that control's widget
+    // may fail, and the label's must not be lost then.
+    void applyToWidget() override;
 
 private:
     // Gives the focus control the caption as its accessible name.

@@ -151,6 +151,7 @@ TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner), m_bar(new Status
 std::vector<QRect> TStatusBar::panelRects() const
 {
     std::vector<QRect> rects;
+    // A bar lower than the 2-pixel edge above the panels has empty panels, none of a negative height.
     const int h = std::max(2, m_bar->height());
     const int end = m_bar->width();
     if (m_simplePanel) {

@@ -212,8 +212,13 @@ TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
 QWidget *TUpDown::createWidget()
 {
     m_widget = new UpDownWidget(*this);
-    filterAssociateKeys();
     return m_widget;
+}
+
+void TUpDown::applyToWidget()
+{
+    TWinControl::applyToWidget();
+    filterAssociateKeys();
 }
 
 TUpDown::~TUpDown()

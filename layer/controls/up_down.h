@@ -41,6 +41,9 @@ protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
+    // Filters the edit's keys once the widget is the spinner's own: making the edit's widget may
+    // fail, and the spinner's must not be lost then.
+    void applyToWidget() override;
 
 private:
     friend class UpDownWidget;
