@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seeds into fuzz/corpus: the real description in compact form and
 mutations of it that aim at the reader's edges (huge numbers, deep nesting, long lists,
-scaling). Run it again after the description changes: python3 fuzz/make_seeds.py"""
-import copy, json, os
+scaling), some followed by a NUL byte and the bytes that choose the settings made at run time.
+Run it again after the description changes: python3 fuzz/make_seeds.py
+The inputs of the fuzzer's past findings (finding-*.json) are kept beside them as they were
+found, each a regression seed of the fault it showed; this leaves them alone."""
+import copy, json, os, random
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, '..', 'resources', 'tform1.json'), encoding='utf-8') as f:
@@ -11,9 +14,10 @@ out = os.path.join(here, 'corpus')
 os.makedirs(out, exist_ok=True)
 
 
-def write(name, doc):
-    with open(os.path.join(out, name + '.json'), 'w', encoding='utf-8') as f:
-        json.dump(doc, f, ensure_ascii=False, separators=(',', ':'))
+def write(name, doc, settings=b''):
+    text = json.dumps(doc, ensure_ascii=False, separators=(',', ':')).encode('utf-8')
+    with open(os.path.join(out, name + ('.bin' if settings else '.json')), 'wb') as f:
+        f.write(text + (b'\0' + settings if settings else b''))
 
 
 def find(doc, name):
@@ -38,7 +42,14 @@ for name, props in {'Form1': {'Width': 1000000000, 'Height': 2147483647},
     find(d, name)['properties'].update(props)
 find(d, 'Label2')['properties']['Font']['Height'] = -2147483648
 find(d, 'Label7')['properties']['Font']['Height'] = 2147483647
+find(d, 'StatusBar1')['properties']['Panels'] = [{'Width': 2147483647}, {'Width': 2147483647}, {'Width': -2147483648},
+                                                {'Width': 50}]
 write('huge-numbers', d)
+
+# A range far wider than the slider's pixels, a tick at every position.
+d = copy.deepcopy(form)
+find(d, 'TrackBar')['properties'].update({'Max': 5000000, 'Frequency': 1})
+write('fine-ticks', d)
 
 d = copy.deepcopy(form)
 d['properties'].update({'PixelsPerInch': 1, 'TextHeight': 2147483647})
@@ -74,3 +85,8 @@ find(d, 'PageControl1')['properties']['ActivePage'] = 'Memo1'
 write('bad-references', d)
 
 write('root-only', {'class': 'TForm1', 'name': 'Form1', 'properties': {'Caption': 'Form1'}})
+
+# The real description with settings made at run time, chosen by fixed random bytes.
+choices = random.Random(26)
+for i in range(3):
+    write('run-time-%d' % (i + 1), form, bytes(choices.randrange(256) for _ in range(96)))

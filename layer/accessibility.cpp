@@ -1,5 +1,7 @@
 #include "accessibility.h"
 
+#include "guard.h"
+
 #include <QAccessible>
 #include <QHash>
 
@@ -10,10 +12,13 @@ QHash<QString, Accessibility::Maker> &makers()
     return registry;
 }
 
+// Qt asks for an interface whenever a screen reader looks at a widget.
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
-    const auto it = makers().constFind(className);
-    return it == makers().constEnd() ? nullptr : (*it)(object);
+    return guarded(static_cast<QAccessibleInterface *>(nullptr), [&]() -> QAccessibleInterface * {
+        const auto it = makers().constFind(className);
+        return it == makers().constEnd() ? nullptr : (*it)(object);
+    });
 }
 } // namespace
 
@@ -26,9 +31,7 @@ void Accessibility::add(const char *className, Maker make)
 
 void Accessibility::install()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
+    // Every time, with no flag of its own: Qt takes a factory once, and forgets it when its
+    // application object goes, so that the next one needs it again.
     QAccessible::installFactory(factory);
 }

@@ -7,6 +7,7 @@
 #include "embedded_image.h"
 #include "exceptions.h"
 #include "fonts.h"
+#include "guard.h"
 #include "qt_texts.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <utility>
 
 const PropertyTable &TApplication::classProperties() { return TComponent::classProperties(); }
 
@@ -50,12 +52,15 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
         icon.addPixmap(QPixmap::fromImage(large));
     }
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
+    Guard::setReporter(this);
 }
 
 TApplication::~TApplication()
 {
     // The forms go while this is still the application they may ask for.
     destroyComponents();
+    if (Guard::reporter() == this)
+        Guard::setReporter(nullptr);
     if (m_host)
         m_host->applicationDestroyed(*this);
 }
@@ -82,7 +87,8 @@ void TApplication::notification(TComponent *component, TOperation operation)
 
 void TApplication::Run()
 {
-    if (m_mainForm) {
+    int exitCode = 0;
+    if (m_mainForm && !m_loopError) {
         switch (m_show) {
         case ShowRequest::Maximized:
             m_mainForm->showMaximized();
@@ -94,7 +100,14 @@ void TApplication::Run()
             m_mainForm->show();
             break;
         }
-        QApplication::exec();
+        if (!m_loopError)
+            exitCode = QApplication::exec();
+    }
+    // An error that crossed Qt's code ended the loop or kept it from starting: it is told while
+    // the window is still there, from a loop of the box's own.
+    if (m_loopError) {
+        exitCode = 1;
+        handleException(std::exchange(m_loopError, nullptr));
     }
     // The forms go with the loop; the window disappears with its form.
     destroyComponents();
@@ -102,10 +115,17 @@ void TApplication::Run()
     // The entry may call nothing after Run(), so the session ends here: the program's host
     // destroys this object, and Qt after it. Nothing below this call may use the object.
     if (ApplicationHost *host = m_host)
-        host->runEnded(*this);
+        host->runEnded(*this, exitCode);
 }
 
 void TApplication::terminate() { QCoreApplication::quit(); }
+
+void TApplication::abandonLoop(std::exception_ptr error)
+{
+    if (!m_loopError)
+        m_loopError = error;
+    QCoreApplication::exit(1);
+}
 
 QString TApplication::exceptionBoxText(const QString &message)
 {

@@ -24,9 +24,10 @@ class TApplication;
 // told when Run() has finished with the forms, and when it goes.
 class ApplicationHost {
 public:
-    // Run() has destroyed the forms. The host may end the session here, the application
-    // object with it.
-    virtual void runEnded(TApplication &application) = 0;
+    // Run() has destroyed the forms; its loop ended with `exitCode` (1 after an error that
+    // crossed Qt's code). The host may end the session here, the application object with it,
+    // and the program with that code.
+    virtual void runEnded(TApplication &application, int exitCode) = 0;
     virtual void applicationDestroyed(TApplication &application) = 0;
 
 protected:
@@ -71,8 +72,13 @@ public:
     QString title() const override { return m_title; }
     const QString &exeName() const { return m_exeName; }
 
-    // Reports an error that escaped an event handler; the program carries on.
+    // Reports an error that escaped an event handler; the program carries on. The layer
+    // reports here every error that it catches where Qt calls it (guard.h).
     void handleException(std::exception_ptr error);
+    // An error that has crossed Qt's code, caught where Qt hands out events: Qt supports
+    // nothing after that but leaving the loop. The loop ends (or does not start), the error is
+    // reported once it has, and Run() ends with exit code 1.
+    void abandonLoop(std::exception_ptr error);
 
     // The title made from an executable's path: the folder removed, everything from the
     // first "." on cut off, the first character kept and the rest lower-cased.
@@ -105,6 +111,7 @@ private:
     ShowRequest m_show;
     TForm *m_mainForm = nullptr;
     ApplicationHost *m_host = nullptr;
+    std::exception_ptr m_loopError;
 };
 
 // Sets up Qt the way the layer needs it (style, palette, fonts, no scaling of its own, the

@@ -26,15 +26,17 @@ QPalette classicPalette();
 
 // Qt's "Windows" style, which every control is drawn in.
 QStyle *createWindowsStyle();
-// The one instance of a style that tweaks the Windows style for one kind of control; it
-// lives as long as the application.
+// The one instance of a style that tweaks the Windows style for one kind of control. It is a
+// child of the application object, found again among its children, and goes with it: nothing
+// keeps a pointer to it that would outlive it, and the next application object makes its own.
 template <class Style>
 Style *sharedStyle()
 {
-    static Style *const style = [] {
-        auto *s = new Style;
-        s->setParent(QCoreApplication::instance());
-        return s;
-    }();
+    QCoreApplication *application = QCoreApplication::instance();
+    for (QObject *child : application->children())
+        if (auto *style = dynamic_cast<Style *>(child))
+            return style;
+    auto *style = new Style;
+    style->setParent(application);
     return style;
 }

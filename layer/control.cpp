@@ -237,8 +237,7 @@ void TControl::applyVisible()
 
 QRect TControl::boundsOf(qint64 left, qint64 top, qint64 width, qint64 height)
 {
-    auto bounded = [](qint64 v) { return int(std::clamp<qint64>(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); };
-    return QRect(bounded(left), bounded(top), bounded(width), bounded(height));
+    return QRect(saturated(left), saturated(top), saturated(width), saturated(height));
 }
 
 void TControl::changeScale(int m, int d)
@@ -490,12 +489,13 @@ void TWinControl::alignControls()
     QWidget *client = clientWidget();
     if (!client)
         return;
-    // Docked controls stack up from the bottom edge, the first in stored order lowest.
+    // Docked controls stack up from the bottom edge, the first in stored order lowest; their
+    // tops saturate where Qt's places end, however many there are.
     int bottom = client->height();
     for (TControl *c : m_controls) {
         if (c->align() != TAlign::alBottom || !c->visible())
             continue;
-        const QRect r(0, bottom - c->height(), client->width(), c->height());
+        const QRect r(0, saturated(qint64(bottom) - c->height()), client->width(), c->height());
         bottom = r.top();
         c->m_bounds = r;
         if (QWidget *w = c->m_widget)

@@ -99,6 +99,8 @@ public:
     // A rectangle from edges that may lie beyond what Qt can place: each saturates at
     // Qt's widget size limit, as Qt's own geometry does, so that no sum overflows.
     static QRect boundsOf(qint64 left, qint64 top, qint64 width, qint64 height);
+    // One such edge or length, worked out in a wider type from stored values.
+    static int saturated(qint64 v) { return int(std::clamp<qint64>(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); }
 
     TAlign align() const { return m_align; }
     // A control that its parent places (a page, a window) takes alNone only.

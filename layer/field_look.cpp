@@ -1,5 +1,7 @@
 #include "field_look.h"
 
+#include "guard.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -28,7 +30,7 @@ protected:
             return false;
         // Taken, the event neither redraws the field nor reaches its parts (the viewport,
         // the scroll bars), which take their palette from it.
-        return !looksActive(static_cast<QWidget *>(watched));
+        return guarded(false, [&] { return !looksActive(static_cast<QWidget *>(watched)); });
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "screen.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QResource>
@@ -11,13 +12,19 @@
 #include <cmath>
 
 namespace {
+// The pinned family's name, the same in every session of Qt.
 QString s_pinnedFamily;
-}
+// A child of the application object by this name marks the fonts as given to its Qt: Qt
+// forgets application fonts when that goes, and the next application object gives them again.
+const QLatin1StringView kInstalledName("PinnedFonts");
+} // namespace
 
 void PinnedFonts::install()
 {
-    if (!s_pinnedFamily.isEmpty())
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application->findChild<QObject *>(kInstalledName, Qt::FindDirectChildrenOnly))
         return;
+    (new QObject(application))->setObjectName(kInstalledName);
     // Given to Qt where they lie in the executable, stored uncompressed: a copy of each
     // would cost its whole size in memory, while text reads only the glyphs it shows.
     auto add = [](const QString &path) {

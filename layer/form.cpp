@@ -12,7 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
+#include <climits>
 
 // The window of a form: keeps its outer size once a window manager reports the frame, tells
 // the form where the window manager has put it, and how big, and whether it is shown, and
@@ -43,9 +44,9 @@ protected:
             // answered that, the place it reports is not the window's yet.
             if (!m_frameKnown && isVisible() && windowState() == Qt::WindowNoState && !frameMargins().isNull()) {
                 m_frameKnown = true;
-                setOuterGeometry(m_outer);
+                guarded([this] { setOuterGeometry(m_outer); });
             } else if (isVisible() && !isMinimized()) {
-                m_form.windowPlaced(frameGeometry());
+                guarded([this] { m_form.windowPlaced(frameGeometry()); });
             }
             break;
         default:
@@ -62,7 +63,7 @@ protected:
     {
         e->accept();
         if (m_form.m_host)
-            m_form.m_host->formClosed(m_form);
+            guarded([this] { m_form.m_host->formClosed(m_form); });
     }
 
 private:
@@ -89,12 +90,15 @@ public:
     }
 
 protected:
-    void scrollContentsBy(int, int) override { m_form.clientChanged(); }
+    void scrollContentsBy(int, int) override
+    {
+        guarded([this] { m_form.clientChanged(); });
+    }
     // The viewport is resized with the area and when a scroll bar comes or goes.
     bool viewportEvent(QEvent *e) override
     {
         if (e->type() == QEvent::Resize)
-            m_form.clientChanged();
+            guarded([this] { m_form.clientChanged(); });
         return QAbstractScrollArea::viewportEvent(e);
     }
 
@@ -234,21 +238,22 @@ void TForm::updateScrollRange()
 {
     if (!m_client)
         return;
-    // What the controls at their own places need, and below that the docked ones.
-    int right = 0, bottom = 0, docked = 0;
+    // What the controls at their own places need, and below that the docked ones; summed in a
+    // wider type, since each may be as large as a widget can be.
+    qint64 right = 0, bottom = 0, docked = 0;
     for (TControl *c : controls()) {
         if (!c->visible())
             continue;
         if (c->align() == TAlign::alBottom) {
             docked += c->height();
         } else {
-            right = std::max(right, c->left() + c->width());
-            bottom = std::max(bottom, c->top() + c->height());
+            right = std::max(right, qint64(c->left()) + c->width());
+            bottom = std::max(bottom, qint64(c->top()) + c->height());
         }
     }
     const QSize view = m_client->viewport()->size();
-    const int hmax = m_autoScroll ? std::max(0, right - view.width()) : 0;
-    const int vmax = m_autoScroll ? std::max(0, bottom + docked - view.height()) : 0;
+    const int hmax = m_autoScroll ? saturated(std::max<qint64>(0, right - view.width())) : 0;
+    const int vmax = m_autoScroll ? saturated(std::max<qint64>(0, bottom + docked - view.height())) : 0;
     m_client->horizontalScrollBar()->setRange(0, hmax);
     m_client->horizontalScrollBar()->setPageStep(view.width());
     m_client->verticalScrollBar()->setRange(0, vmax);
@@ -291,7 +296,7 @@ void TForm::scaleAtLoad()
     const int ppi = Screen::pixelsPerInch();
     if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch) {
         TFont scaled = font();
-        scaled.setHeight(int(std::lround(double(scaled.height()) * ppi / m_pixelsPerInch)));
+        scaled.setHeight(int(std::clamp<qint64>(scaledAtLoad(scaled.height(), ppi, m_pixelsPerInch), -INT_MAX, INT_MAX)));
         setFont(scaled);
     }
     if (m_textHeight <= 0)

@@ -3,6 +3,7 @@
 
 #include "control.h"
 #include "form_class.h"
+#include "guard.h"
 
 #include <QPointer>
 
@@ -16,12 +17,11 @@ class FormClientArea;
 
 // What a form asks of the application that made it: the title, which is the text of its
 // taskbar entry; what follows when the window is closed; and where an error of its creation
-// handler is reported.
-class FormHost {
+// handler is reported (reportException).
+class FormHost : public ErrorReporter {
 public:
     virtual QString title() const = 0;
     virtual void formClosed(TForm &form) = 0;
-    virtual void reportException(std::exception_ptr error) = 0;
 
 protected:
     ~FormHost() = default;

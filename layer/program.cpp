@@ -26,7 +26,9 @@
 
 namespace {
 
-// Errors that escape an event handler are reported, and the loop carries on.
+// The last resort for an error that the layer's own guards (guard.h) did not catch: it has
+// crossed Qt's code on its way here, and Qt supports nothing after that but leaving the loop.
+// The application object reports it once the loop has ended, and the program ends with 1.
 class LayerApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -35,8 +37,9 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            if (Application)
-                Application->handleException(std::current_exception());
+            if (!Application)
+                std::terminate(); // nobody left to tell: the end of an error that nothing catches
+            Application->abandonLoop(std::current_exception());
             return false;
         }
     }
@@ -252,7 +255,7 @@ private:
                 QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display")))
             wl_display_roundtrip(display);
     }
-    static std::thread readFontList()
+    static std::jthread readFontList()
     {
         // No new heaps from here on: the font thread, and threads that start later, share
         // the ones there are. A heap of its own would keep what the font thread freed
@@ -266,7 +269,7 @@ private:
         // needs them before the first text is measured: a thread of its own reads them
         // meanwhile. Qt's font database is thread-safe; whoever measures text first waits
         // for the list under its lock.
-        return std::thread([] { (void)QFontDatabase::families(); });
+        return std::jthread([] { (void)QFontDatabase::families(); });
     }
 
     // First: the session's end is caught before Qt starts, and until it has gone, when a
@@ -276,7 +279,9 @@ private:
     std::vector<char *> m_argv;
     int m_argc;
     std::unique_ptr<LayerApplication> m_qt;
-    std::thread m_fontList;
+    // Joined on every path: by the destructor, and as it goes when the application object
+    // cannot be made, before Qt goes (a joinable std::thread would end the process there).
+    std::jthread m_fontList;
     std::optional<TApplication> m_application;
 };
 
@@ -319,7 +324,7 @@ TApplication *ApplicationHandle::startProgram()
     return m_application;
 }
 
-void ApplicationHandle::runEnded(TApplication &application)
+void ApplicationHandle::runEnded(TApplication &application, int exitCode)
 {
     if (!m_session || &application != m_application)
         return; // an application object that a test made: it goes on
@@ -327,6 +332,10 @@ void ApplicationHandle::runEnded(TApplication &application)
     m_session = nullptr;
     m_ended = true;
     delete session; // the application object, then Qt
+    // The entry returns 0 after Run(); a loop that ended otherwise ends the process here, with
+    // nothing of Qt left, as a return from the entry would.
+    if (exitCode != 0)
+        std::exit(exitCode);
 }
 
 void ApplicationHandle::applicationDestroyed(TApplication &application)

@@ -22,7 +22,7 @@ public:
 
 private:
     TApplication *startProgram();
-    void runEnded(TApplication &application) override;
+    void runEnded(TApplication &application, int exitCode) override;
     void applicationDestroyed(TApplication &application) override;
 
     TApplication *m_application = nullptr;

@@ -6,6 +6,7 @@
 #include "class_registry.h"
 #include "exceptions.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
@@ -49,6 +50,40 @@ public:
     }
 };
 
+// Controls whose own code fails while `failing` says so, as a control's code may fail in the
+// middle of an event Qt hands it (a value it refuses, memory running out): the page control
+// when it is placed, the edit when its widget is made.
+class TFailingPageControl : public TPageControl {
+public:
+    static inline bool failing = false;
+    using TPageControl::TPageControl;
+
+protected:
+    void applyBounds() override
+    {
+        if (failing)
+            throw EReadError(QStringLiteral("Страница не помещается"));
+        TPageControl::applyBounds();
+    }
+};
+
+class TFailingEdit : public TEdit {
+public:
+    static inline bool failing = false;
+    using TEdit::TEdit;
+
+protected:
+    QWidget *createWidget() override
+    {
+        if (failing)
+            throw EReadError(QStringLiteral("Поле не создано"));
+        return TEdit::createWidget();
+    }
+};
+
+// Where Qt hands the layer the event whose handling fails.
+enum class Boundary { WindowResized, HeldPageMade };
+
 // Each raises an error of its own from a place of its own.
 [[gnu::noinline]] void raiseHere() { throw EReadError(QStringLiteral("here")); }
 [[gnu::noinline]] void raiseThere() { throw EReadError(QStringLiteral("there")); }
@@ -67,6 +102,7 @@ const void *addressOf(void (*raise)())
 } // namespace
 
 Q_DECLARE_METATYPE(TFailingForm1::Failure)
+Q_DECLARE_METATYPE(Boundary)
 
 class tst_Application : public QObject {
     Q_OBJECT
@@ -86,6 +122,9 @@ private slots:
     void mainFormIsSetWhileFormCreateRuns();
     void mainFormIsTheFirstAndForgottenWhenDestroyed();
     void runShowsTheMainFormAndDestroysTheFormsAtTheEnd();
+    void errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn_data();
+    void errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn();
+    void errorThatCrossesQtEndsTheProgramWithExitCode1();
 };
 
 void tst_Application::title_data()
@@ -315,6 +354,72 @@ void tst_Application::runShowsTheMainFormAndDestroysTheFormsAtTheEnd()
     QCOMPARE(Application->MainForm(), nullptr);
     // Nothing clears the global at the end; the test does, for the tests after it.
     Form1 = nullptr;
+}
+
+void tst_Application::errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<Boundary>("boundary");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an event: the window resized, the page control not placed")
+        << Boundary::WindowResized << "Страница не помещается.";
+    QTest::newRow("a deferred call: the held page made after the first drawing, an edit not made")
+        << Boundary::HeldPageMade << "Поле не создано.";
+}
+
+void tst_Application::errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn()
+{
+    QFETCH(Boundary, boundary);
+    QFETCH(QString, text);
+    ClassRegistry::add("TPageControl", [](TComponent *owner) -> TComponent * { return new TFailingPageControl(owner); },
+                       &TPageControl::classProperties);
+    ClassRegistry::add("TEdit", [](TComponent *owner) -> TComponent * { return new TFailingEdit(owner); }, &TEdit::classProperties);
+    const auto restore = qScopeGuard([] {
+        TFailingPageControl::failing = TFailingEdit::failing = false;
+        ClassRegistry::add<TPageControl>();
+        ClassRegistry::add<TEdit>();
+    });
+
+    TFailingEdit::failing = boundary == Boundary::HeldPageMade;
+    MainFormPtr form = showMainForm();
+    QWidget *window = form->widget();
+    if (boundary == Boundary::WindowResized) {
+        TFailingPageControl::failing = true;
+        window->resize(window->size() + QSize(40, 30));
+    }
+    // The box, once, with the application's title and the error's text.
+    QTRY_COMPARE(int(LayerTest::shownBoxes().size()), 1);
+    QCOMPARE(LayerTest::shownBoxes()[0].caption, Application->title());
+    QCOMPARE(LayerTest::shownBoxes()[0].text, text);
+    TFailingPageControl::failing = TFailingEdit::failing = false;
+
+    // The program carries on: the window is resized and laid out, the memo takes what is
+    // typed, and the person page shows its field when asked for it.
+    window->resize(window->size() + QSize(20, 10));
+    QTRY_COMPARE(form->PageControl1->widget()->geometry(), QRect(8, 8, 529, 361));
+    form->Memo1->setFocus();
+    QTRY_VERIFY(form->Memo1->focused());
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    QCOMPARE(form->Memo1->lines().first(), QStringLiteral("abcMemo1"));
+    form->PageControl1->setActivePage(form->TabSheet1);
+    QCOMPARE(form->PageControl1->activePage(), form->TabSheet1);
+    QVERIFY(form->Edit1->makeWidget());
+    QVERIFY(form->Edit1->widget()->isVisible());
+    QCOMPARE(int(LayerTest::shownBoxes().size()), 1);
+}
+
+void tst_Application::errorThatCrossesQtEndsTheProgramWithExitCode1()
+{
+    // The program's entry with an error that no guard of the layer catches (tests/program/).
+    QProcess program;
+    program.start(QStringLiteral(ESCAPED_ERROR_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray out = program.readAllStandardOutput(), err = program.readAllStandardError();
+    // Reported through the application's box, once the loop has ended; then the end, with 1.
+    QCOMPARE(out, QByteArray("box: program_escaped_error: lost in Qt's code.\n"));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    // A sanitizer's report ends a program with 1 too.
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
 }
 
 LAYER_TEST_MAIN(tst_Application)

@@ -1,6 +1,7 @@
 #include "buttons.h"
 
 #include "../colors.h"
+#include "../guard.h"
 
 #include "focus_walk.h"
 
@@ -49,22 +50,24 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         QRadioButton::focusInEvent(e);
-        switch (e->reason()) {
-        case Qt::MouseFocusReason:
-        case Qt::ActiveWindowFocusReason:
-        case Qt::PopupFocusReason:
-            // A press checks the button only when it is released over it.
-            break;
-        default:
-            if (!isChecked())
-                setChecked(true);
-            break;
-        }
-        syncTabStops();
+        guarded([&] {
+            switch (e->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                // A press checks the button only when it is released over it.
+                break;
+            default:
+                if (!isChecked())
+                    setChecked(true);
+                break;
+            }
+            syncTabStops();
+        });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (!walkFocusByArrow(m_owner, *e))
+        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
             QRadioButton::keyPressEvent(e);
     }
 
@@ -80,7 +83,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (!walkFocusByArrow(m_owner, *e))
+        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
             QCheckBox::keyPressEvent(e);
     }
 
@@ -110,8 +113,10 @@ QWidget *TRadioButton::createWidget()
     b->setChecked(m_stored.checked);
     // A click, a key or a neighbour's check: the check and the tab stop go with it.
     QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
-        m_stored.checked = on;
-        setTabStop(on);
+        guarded([&] {
+            m_stored.checked = on;
+            setTabStop(on);
+        });
     });
     return b;
 }

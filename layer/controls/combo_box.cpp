@@ -1,5 +1,6 @@
 #include "combo_box.h"
 
+#include "../guard.h"
 #include "line_edit.h"
 
 #include <QAbstractItemView>
@@ -44,10 +45,10 @@ protected:
         if (isReadOnly()) {
             LineEdit::keyPressEvent(e);
         } else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-            backspace();
+            guarded([this] { backspace(); });
             e->accept();
         } else if (typesText(*e)) {
-            forEachCharacter(e->text(), [this](const QString &c) { type(c); });
+            guarded([&] { forEachCharacter(e->text(), [this](const QString &c) { type(c); }); });
             e->accept();
         } else {
             LineEdit::keyPressEvent(e);
@@ -58,7 +59,7 @@ protected:
         // A plain commit (a composed character) is typing; anything richer is the line edit's.
         if (!isReadOnly() && e->preeditString().isEmpty() && e->replacementLength() == 0 && e->attributes().isEmpty()
             && !e->commitString().isEmpty()) {
-            forEachCharacter(e->commitString(), [this](const QString &c) { type(c); });
+            guarded([&] { forEachCharacter(e->commitString(), [this](const QString &c) { type(c); }); });
             e->accept();
             return;
         }
@@ -96,17 +97,19 @@ class ComboBoxWidget : public QComboBox {
 public:
     void showPopup() override
     {
-        // Qt makes the list when it is first needed, with its own key filter; ours goes on
-        // after it, so it sees the keys first.
-        if (!m_listKeysInstalled) {
-            view()->installEventFilter(&m_listKeys);
-            m_listKeysInstalled = true;
-        }
-        // Setting the list's current index, even to none, stops Qt's list view from making its
-        // first row current when it gets the focus.
-        if (currentIndex() < 0)
-            view()->setCurrentIndex(QModelIndex());
-        QComboBox::showPopup();
+        guarded([this] {
+            // Qt makes the list when it is first needed, with its own key filter; ours goes on
+            // after it, so it sees the keys first.
+            if (!m_listKeysInstalled) {
+                view()->installEventFilter(&m_listKeys);
+                m_listKeysInstalled = true;
+            }
+            // Setting the list's current index, even to none, stops Qt's list view from making
+            // its first row current when it gets the focus.
+            if (currentIndex() < 0)
+                view()->setCurrentIndex(QModelIndex());
+            QComboBox::showPopup();
+        });
     }
 
 protected:
@@ -132,7 +135,7 @@ private:
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
             const bool altUp = k->key() == Qt::Key_Up && (k->modifiers() & Qt::AltModifier);
             if ((enter && !m_combo.view()->currentIndex().isValid()) || altUp) {
-                m_combo.hidePopup();
+                guarded([this] { m_combo.hidePopup(); });
                 k->accept();
                 return true;
             }

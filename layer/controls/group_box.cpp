@@ -1,5 +1,7 @@
 #include "group_box.h"
 
+#include "../guard.h"
+
 #include "focus_walk.h"
 
 #include <QGroupBox>
@@ -16,15 +18,17 @@ protected:
     void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); }
     void paintEvent(QPaintEvent *) override
     {
-        QStylePainter painter(this);
-        QStyleOptionGroupBox option;
-        initStyleOption(&option);
-        option.state &= ~QStyle::State_HasFocus;
-        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+        guarded([this] {
+            QStylePainter painter(this);
+            QStyleOptionGroupBox option;
+            initStyleOption(&option);
+            option.state &= ~QStyle::State_HasFocus;
+            painter.drawComplexControl(QStyle::CC_GroupBox, option);
+        });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (!walkFocusByArrow(m_owner, *e))
+        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
             QGroupBox::keyPressEvent(e);
     }
     // Controls docked to the frame's bottom follow its size.

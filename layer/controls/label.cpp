@@ -100,11 +100,12 @@ void TLabel::setBounds(const QRect &bounds)
 {
     QRect r = bounds;
     if (m_stored.autoSize && hasWidget()) {
-        // Measured in the font the widget shows, which is the control's or its parent's.
+        // Measured in the font the widget shows, which is the control's or its parent's;
+        // saturated as every other place, however far to the right the label stands.
         const QFontMetrics m(widget()->font());
-        r.setHeight(m.height());
-        if (align() == TAlign::alNone)
-            r.setWidth(m_stored.caption.isEmpty() ? 0 : m.horizontalAdvance(m_stored.caption));
+        const int width = align() == TAlign::alNone ? (m_stored.caption.isEmpty() ? 0 : m.horizontalAdvance(m_stored.caption))
+                                                    : r.width();
+        r = boundsOf(r.left(), r.top(), width, m.height());
     }
     TGraphicControl::setBounds(r);
 }

@@ -32,7 +32,8 @@ protected:
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
     void adjustToFont() override { adjustBounds(); }
-    // Names the focus control once the widget is there.
+    // Names the focus control once the widget is the label's own: making that control's widget
+    // may fail, and the label's must not be lost then.
     void applyToWidget() override;
 
 private:

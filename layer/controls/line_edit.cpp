@@ -2,6 +2,7 @@
 
 #include "../accessibility.h"
 #include "../field_look.h"
+#include "../guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -42,7 +43,7 @@ public:
             QAccessibleWidget::setText(t, text);
             return;
         }
-        edit()->setText(text);
+        guarded([&] { edit()->setText(text); });
     }
     QAccessible::State state() const override
     {
@@ -110,11 +111,18 @@ public:
     }
 
     // Editable text.
-    void deleteText(int start, int end) override { edit()->setText(edit()->text().remove(start, end - start)); }
-    void insertText(int offset, const QString &text) override { edit()->setText(edit()->text().insert(offset, text)); }
+    // A screen reader's edits, in a type that holds any difference of two offsets.
+    void deleteText(int start, int end) override
+    {
+        guarded([&] { edit()->setText(edit()->text().remove(start, qsizetype(end) - start)); });
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        guarded([&] { edit()->setText(edit()->text().insert(offset, text)); });
+    }
     void replaceText(int start, int end, const QString &text) override
     {
-        edit()->setText(edit()->text().replace(start, end - start, text));
+        guarded([&] { edit()->setText(edit()->text().replace(start, qsizetype(end) - start, text)); });
     }
 
 private:
@@ -149,23 +157,25 @@ LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
 
 bool LineEdit::event(QEvent *e)
 {
-    switch (e->type()) {
-    case QEvent::Show:
-        skipShaping();
-        break;
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        selectAllPending();
-        break;
-    case QEvent::FocusOut:
-        m_selectAllPending = false;
-        break;
-    default:
-        break;
-    }
+    guarded([&] {
+        switch (e->type()) {
+        case QEvent::Show:
+            skipShaping();
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            selectAllPending();
+            break;
+        case QEvent::FocusOut:
+            m_selectAllPending = false;
+            break;
+        default:
+            break;
+        }
+    });
     return QLineEdit::event(e);
 }
 
@@ -194,34 +204,38 @@ void LineEdit::skipShaping()
 void LineEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    switch (e->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-        // Qt keeps a partial selection on Tab; the system's edit selects everything. With a
-        // screen reader on, the selection waits for Qt to tell it of the focus, which comes
-        // after this: the reader would read it first, as a change in a field without the
-        // focus, and then the field once more. It is made before any input reaches the field.
-        if (QAccessible::isActive()) {
-            m_selectAllPending = true;
-            QMetaObject::invokeMethod(this, &LineEdit::selectAllPending, Qt::QueuedConnection);
-        } else {
-            selectAll();
+    guarded([&] {
+        switch (e->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            // Qt keeps a partial selection on Tab; the system's edit selects everything. With a
+            // screen reader on, the selection waits for Qt to tell it of the focus, which comes
+            // after this: the reader would read it first, as a change in a field without the
+            // focus, and then the field once more. It is made before any input reaches the field.
+            if (QAccessible::isActive()) {
+                m_selectAllPending = true;
+                QMetaObject::invokeMethod(this, [this] { guarded([this] { selectAllPending(); }); }, Qt::QueuedConnection);
+            } else {
+                selectAll();
+            }
+            break;
+        default:
+            // A click places the caret itself; a window coming back keeps what there was.
+            break;
         }
-        break;
-    default:
-        // A click places the caret itself; a window coming back keeps what there was.
-        break;
-    }
+    });
 }
 
 void LineEdit::changeEvent(QEvent *e)
 {
     QLineEdit::changeEvent(e);
-    if (e->type() == QEvent::FontChange && isVisible())
-        skipShaping();
-    // A palette set from outside (the control's colour) must not bring the selection back.
-    if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)
-        hideInactiveSelection(this);
+    guarded([&] {
+        if (e->type() == QEvent::FontChange && isVisible())
+            skipShaping();
+        // A palette set from outside (the control's colour) must not bring the selection back.
+        if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)
+            hideInactiveSelection(this);
+    });
 }

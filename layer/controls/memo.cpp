@@ -1,6 +1,7 @@
 #include "memo.h"
 
 #include "../field_look.h"
+#include "../guard.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -29,8 +30,10 @@ class MemoWidget : public QPlainTextEdit {
 protected:
     void insertFromMimeData(const QMimeData *source) override
     {
-        if (source && !source->formats().isEmpty())
-            QPlainTextEdit::insertFromMimeData(source);
+        guarded([&] {
+            if (source && !source->formats().isEmpty())
+                QPlainTextEdit::insertFromMimeData(source);
+        });
     }
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "page_control.h"
 
 #include "../accessibility.h"
+#include "../guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,7 +21,7 @@ class PageTabBar : public QTabBar {
 public:
     PageTabBar()
     {
-        connect(this, &QTabBar::currentChanged, this, &PageTabBar::announce);
+        connect(this, &QTabBar::currentChanged, this, [this](int index) { guarded([&] { announce(index); }); });
     }
 
 private:
@@ -77,7 +78,7 @@ protected:
         QTabWidget::paintEvent(e);
         if (!m_drawn) {
             m_drawn = true;
-            QTimer::singleShot(100, this, [this] { m_owner.releasePages(); });
+            QTimer::singleShot(100, this, [this] { guarded([this] { m_owner.releasePages(); }); });
         }
     }
 
@@ -96,13 +97,13 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         QWidget::showEvent(e);
-        m_page.releaseChildWidgets();
+        guarded([this] { m_page.releaseChildWidgets(); });
     }
     // Controls docked to the page's bottom follow its size.
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
-        m_page.alignControls();
+        guarded([this] { m_page.alignControls(); });
     }
 
 private:
@@ -168,7 +169,7 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid())
-            m_bar->setCurrentIndex(m_index);
+            guarded([this] { m_bar->setCurrentIndex(m_index); });
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -299,7 +300,7 @@ TPageControl::TPageControl(TComponent *owner) : TWinControl(owner)
     tabs->tabBar()->setExpanding(false);
     setTabStop(true);
     // A tab clicked, Ctrl+Tab, a page shown by the program: the active page from then on.
-    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this](int index) { pageChanged(index); });
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this](int index) { guarded([&] { pageChanged(index); }); });
 }
 
 QTabWidget *TPageControl::tabWidget() const { return typedWidget<PageTabWidget>(); }

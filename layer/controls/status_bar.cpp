@@ -1,6 +1,7 @@
 #include "status_bar.h"
 
 #include "../accessibility.h"
+#include "../guard.h"
 #include "../screen.h"
 
 #include <QAccessibleWidget>
@@ -39,7 +40,7 @@ protected:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::ParentChange:
-            updateGrip();
+            guarded([this] { updateGrip(); });
             break;
         default:
             break;
@@ -47,6 +48,12 @@ protected:
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent *) override
+    {
+        guarded([this] { paintPanels(); });
+    }
+
+private:
+    void paintPanels()
     {
         QPainter p(this);
         const std::vector<QRect> rects = m_owner.panelRects();
@@ -69,7 +76,6 @@ protected:
         }
     }
 
-private:
     TStatusBar &m_owner;
     QSizeGrip *m_grip;
 };
@@ -206,16 +212,18 @@ std::vector<QRect> TStatusBar::panelRects() const
     const StatusBarWidget *b = bar();
     if (!b)
         return rects;
-    const int h = b->height();
+    // A bar lower than the 2-pixel edge above the panels has empty panels, none of a negative height.
+    const int h = std::max(2, b->height());
     const int end = b->width();
     if (m_simplePanel) {
         rects.emplace_back(0, 2, end, h - 2);
         return rects;
     }
+    // The widths add up in a wider type, and the edges saturate where Qt's places end.
     int x = 0;
     for (int i = 0; i < m_panels.count(); ++i) {
         const bool last = i == m_panels.count() - 1;
-        const int right = last ? end : x + m_panels[i].width();
+        const int right = last ? end : saturated(qint64(x) + m_panels[i].width());
         // A 2-pixel gap between panels, as the bar is drawn.
         rects.emplace_back(x, 2, std::max(0, right - x - (last ? 0 : 2)), h - 2);
         x = right;

@@ -1,6 +1,7 @@
 #include "track_bar.h"
 
 #include "../colors.h"
+#include "../guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <climits>
 
 class TrackBarWidget : public QSlider {
 public:
@@ -18,10 +20,25 @@ public:
         // The wheel follows the keys: turning it up steps down, as Up does.
         setInvertedControls(true);
     }
-    int thumbLength() const { return std::max(1, m_owner.thumbLength()); }
+    // At most as long as a widget can be high, so that the thumb's edges stay in int.
+    int thumbLength() const { return std::clamp(m_owner.thumbLength(), 1, QWIDGETSIZE_MAX); }
+    // The part of the slider that the paint under way covers; the whole slider outside one.
+    QRect exposed() const { return m_exposed.isEmpty() ? rect() : m_exposed; }
 
 protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        m_exposed = e->rect();
+        QSlider::paintEvent(e);
+        m_exposed = QRect();
+    }
     void keyPressEvent(QKeyEvent *e) override
+    {
+        guarded([&] { keyPress(e); });
+    }
+
+private:
+    void keyPress(QKeyEvent *e)
     {
         SliderAction action = SliderNoAction;
         switch (e->key()) {
@@ -53,8 +70,8 @@ protected:
         e->accept();
     }
 
-private:
     TTrackBar &m_owner;
+    QRect m_exposed;
 };
 
 namespace {
@@ -78,12 +95,27 @@ struct TrackBarGeometry {
         channel = QRect(r.left() + inset, thumbTop + (thumbLength - channelHeight) / 2,
                         std::max(thumbWidth, r.width() - 2 * inset), channelHeight);
         const int travel = channel.width() - thumbWidth;
-        const int x = QStyle::sliderPositionFromValue(o.minimum, o.maximum, o.sliderPosition, travel, o.upsideDown);
-        thumb = QRect(channel.left() + x, thumbTop, thumbWidth, thumbLength);
+        thumb = QRect(channel.left() + thumbOffset(o, travel), thumbTop, thumbWidth, thumbLength);
         ticksLeft = channel.left() + thumbWidth / 2;
         ticksRight = channel.left() + travel + thumbWidth / 2;
     }
+
+private:
+    // Qt's mapping of a position to the thumb's place, which takes the range's ends apart in
+    // int: for a range wider than int holds, the same mapping in a wider type.
+    static int thumbOffset(const QStyleOptionSlider &o, int travel)
+    {
+        const qint64 range = qint64(o.maximum) - o.minimum;
+        if (range <= INT_MAX)
+            return QStyle::sliderPositionFromValue(o.minimum, o.maximum, o.sliderPosition, travel, o.upsideDown);
+        const qint64 p = std::clamp<qint64>(o.upsideDown ? qint64(o.maximum) - o.sliderPosition
+                                                         : qint64(o.sliderPosition) - o.minimum, 0, range);
+        return int(double(p) / (double(range) / std::max(travel, 1)));
+    }
 };
+
+// a / b rounded up, for a >= 0 and b > 0.
+qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
 
 class TrackBarStyle : public QProxyStyle {
 public:
@@ -126,6 +158,12 @@ public:
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *option, QPainter *p,
                             const QWidget *widget) const override
     {
+        guarded([&] { drawSlider(cc, option, p, widget); });
+    }
+
+private:
+    void drawSlider(ComplexControl cc, const QStyleOptionComplex *option, QPainter *p, const QWidget *widget) const
+    {
         const auto *o = horizontalSlider(cc, option, widget);
         if (!o) {
             QProxyStyle::drawComplexControl(cc, option, p, widget);
@@ -135,7 +173,7 @@ public:
         if (o->subControls & SC_SliderGroove)
             drawChannel(*o, g.channel, p);
         if ((o->subControls & SC_SliderTickmarks) && o->tickPosition != QSlider::NoTicks)
-            drawTicks(*o, g, p);
+            drawTicks(*o, g, static_cast<const TrackBarWidget *>(widget)->exposed(), p);
         // The thumb, pointing towards the ticks: Qt's Windows style.
         QStyleOptionSlider handle = *o;
         handle.subControls = o->subControls & SC_SliderHandle;
@@ -150,7 +188,6 @@ public:
         }
     }
 
-private:
     static const QStyleOptionSlider *horizontalSlider(ComplexControl cc, const QStyleOptionComplex *option,
                                                       const QWidget *widget)
     {
@@ -181,14 +218,13 @@ private:
         p->restore();
     }
 
-    static void drawTicks(const QStyleOptionSlider &o, const TrackBarGeometry &g, QPainter *p)
+    // A tick at every Frequency positions, but at most one in each pixel column, and only in
+    // the columns that the paint covers: a paint costs what its pixels do, whatever the range.
+    static void drawTicks(const QStyleOptionSlider &o, const TrackBarGeometry &g, const QRect &exposed, QPainter *p)
     {
         p->save();
         p->setPen(o.palette.color(QPalette::Shadow));
-        const int range = std::max(1, o.maximum - o.minimum);
-        const int interval = std::max(1, o.tickInterval);
-        auto tick = [&](int value, int length) {
-            const int x = g.ticksLeft + (g.ticksRight - g.ticksLeft) * (value - o.minimum) / range;
+        auto tick = [&](int x, int length) {
             if (o.tickPosition & QSlider::TicksBelow) {
                 const int y = g.thumb.bottom() + 2;
                 p->drawLine(x, y, x, y + length - 1);
@@ -198,11 +234,26 @@ private:
                 p->drawLine(x, y, x, y - length + 1);
             }
         };
+        // Positions as offsets from the minimum, in a type that holds the widest range of int.
+        // The tick of offset d stands in column span * d / range from the first tick.
+        const qint64 range = std::max<qint64>(1, qint64(o.maximum) - o.minimum);
+        const qint64 interval = std::max(1, o.tickInterval);
+        const qint64 span = g.ticksRight - g.ticksLeft;
+        const int first = std::max(g.ticksLeft, exposed.left()), last = std::min(g.ticksRight, exposed.right());
+        if (span > 0 && first <= last) {
+            // The first tick in a covered column, then the first one in a column to its right.
+            qint64 d = std::max(interval, ceilDiv(ceilDiv((first - g.ticksLeft) * range, span), interval) * interval);
+            while (d < range) {
+                const qint64 column = span * d / range;
+                if (g.ticksLeft + column > last)
+                    break;
+                tick(g.ticksLeft + int(column), 3);
+                d = std::max(d + interval, ceilDiv(ceilDiv((column + 1) * range, span), interval) * interval);
+            }
+        }
         // The ends a little longer, so the range reads at a glance.
-        for (int v = o.minimum + interval; v < o.maximum; v += interval)
-            tick(v, 3);
-        tick(o.minimum, 5);
-        tick(o.maximum, 5);
+        tick(g.ticksLeft, 5);
+        tick(g.ticksRight, 5);
         p->restore();
     }
 };
@@ -251,8 +302,9 @@ void TTrackBar::applyRange(QSlider &slider) const
 
 void TTrackBar::applySteps(QSlider &slider) const
 {
-    slider.setSingleStep(m_stored.lineSize);
-    slider.setPageStep(m_stored.pageSize);
+    // Qt takes a step's magnitude, which the least int has none of.
+    slider.setSingleStep(std::max(m_stored.lineSize, -INT_MAX));
+    slider.setPageStep(std::max(m_stored.pageSize, -INT_MAX));
 }
 
 void TTrackBar::applyTicks(QSlider &slider) const

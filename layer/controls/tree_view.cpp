@@ -3,6 +3,7 @@
 #include "../colors.h"
 #include "../exceptions.h"
 #include "../field_look.h"
+#include "../guard.h"
 #include "image_list.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@ namespace {
 constexpr int ImageIndexRole = Qt::UserRole + 1;
 constexpr int SelectedIndexRole = Qt::UserRole + 2;
 constexpr int TextGap = 2;
+constexpr int MaxPicture = 0xffff;
 
 // Draws a node as the classic tree does: its picture (the selected one when the node is
 // selected) on the tree's background, and only the text highlighted.
@@ -35,17 +37,44 @@ public:
             return {};
         return images->picture(index.data(selected ? SelectedIndexRole : ImageIndexRole).toInt());
     }
-    int pictureWidth() const { return m_tree.images() ? m_tree.images()->width() + TextGap : 0; }
+    // The picture list's size, whatever it is, drawn at most as large as a font is (0xffff
+    // pixels): the rows that Qt's tree adds up stay within int.
+    int pictureWidth() const { return m_tree.images() ? std::clamp(m_tree.images()->width(), 0, MaxPicture) + TextGap : 0; }
+    int pictureHeight() const { return m_tree.images() ? std::clamp(m_tree.images()->height(), 0, MaxPicture) : 0; }
 
     // Where the text of a node is drawn within its item rectangle.
     QRect textRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const QString text = index.data(Qt::DisplayRole).toString();
-        const int w = option.fontMetrics.horizontalAdvance(text) + 4;
-        return QRect(option.rect.left() + pictureWidth(), option.rect.top(), w, option.rect.height());
+        const qint64 w = qint64(option.fontMetrics.horizontalAdvance(text)) + 4;
+        return TControl::boundsOf(qint64(option.rect.left()) + pictureWidth(), option.rect.top(), w, option.rect.height());
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        guarded([&] { paintNode(p, option, index); });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return guarded(QSize(), [&] {
+            const qint64 h = std::max(pictureHeight(), option.fontMetrics.height()) + qint64(1);
+            const qint64 w = qint64(pictureWidth()) + option.fontMetrics.horizontalAdvance(index.data().toString()) + 4;
+            return QSize(TControl::saturated(w), TControl::saturated(h));
+        });
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        guarded([&] {
+            QRect r = textRect(option, index);
+            r.setWidth(TControl::saturated(std::max(qint64(r.width()) + 16, qint64(40))));
+            editor->setGeometry(r);
+        });
+    }
+
+private:
+    void paintNode(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const bool selected = option.state & QStyle::State_Selected;
         const QPixmap pic = pictureFor(index, selected);
@@ -77,21 +106,6 @@ public:
         }
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const int picHeight = m_tree.images() ? m_tree.images()->height() : 0;
-        const int h = std::max(picHeight, option.fontMetrics.height()) + 1;
-        return QSize(pictureWidth() + option.fontMetrics.horizontalAdvance(index.data().toString()) + 4, h);
-    }
-
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QRect r = textRect(option, index);
-        r.setWidth(std::max(r.width() + 16, 40));
-        editor->setGeometry(r);
-    }
-
-private:
     TTreeView &m_tree;
 };
 
@@ -125,7 +139,7 @@ protected:
     // double click on the node. Elsewhere on a node the double click keeps Qt's meaning.
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
-        if (e->button() != Qt::LeftButton || onExpandButton(e->position().toPoint()))
+        if (e->button() != Qt::LeftButton || guarded(false, [&] { return onExpandButton(e->position().toPoint()); }))
             mousePressEvent(e);
         else
             QTreeWidget::mouseDoubleClickEvent(e);
@@ -138,33 +152,37 @@ protected:
         // tree alone when the tree takes the focus, and that only after this: the node is
         // told of next, so that the reader names the tree and then the node, as it is seen.
         if (QAccessible::isActive())
-            QMetaObject::invokeMethod(this, &TreeViewWidget::announceCurrentNode, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { guarded([this] { announceCurrentNode(); }); }, Qt::QueuedConnection);
     }
 
     bool viewportEvent(QEvent *e) override
     {
         if (e->type() == QEvent::ToolTip) {
-            // A node's full text, when the tree cuts it off.
-            auto *help = static_cast<QHelpEvent *>(e);
-            const QModelIndex index = indexAt(help->pos());
-            if (index.isValid()) {
-                QStyleOptionViewItem option;
-                initViewItemOption(&option);
-                option.rect = visualRect(index);
-                auto *d = static_cast<NodeDelegate *>(itemDelegate());
-                if (d->textRect(option, index).right() > viewport()->width()) {
-                    QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
-                    return true;
-                }
-            }
-            QToolTip::hideText();
-            e->ignore();
+            guarded([&] { showToolTip(static_cast<QHelpEvent *>(e)); });
             return true;
         }
         return QTreeWidget::viewportEvent(e);
     }
 
 private:
+    // A node's full text, when the tree cuts it off.
+    void showToolTip(QHelpEvent *help)
+    {
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            auto *d = static_cast<NodeDelegate *>(itemDelegate());
+            if (d->textRect(option, index).right() > viewport()->width()) {
+                QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+                return;
+            }
+        }
+        QToolTip::hideText();
+        help->ignore();
+    }
+
     // Whether the point of the viewport is on a node's expand button: the slot one indent
     // wide just left of the node, where Qt draws the button of a node with children.
     bool onExpandButton(const QPoint &p) const
@@ -173,7 +191,7 @@ private:
         if (!index.isValid() || !model()->hasChildren(index) || (!rootIsDecorated() && !index.parent().isValid()))
             return false;
         const QRect node = visualRect(index);
-        return p.x() < node.left() && p.x() >= node.left() - indentation();
+        return p.x() < node.left() && p.x() >= qint64(node.left()) - indentation();
     }
 
     void announceCurrentNode()
@@ -362,7 +380,9 @@ void TTreeView::notification(TComponent *component, TOperation operation)
 }
 
 int TTreeView::indent() const { return tree()->indentation(); }
-void TTreeView::setIndent(int indent) { tree()->setIndentation(indent); }
+// Qt's tree multiplies the indent by a node's depth in int: at most 0xffff, as a font's size, it
+// stays within int at any depth that a description can nest (Qt's JSON parser stops at 1024).
+void TTreeView::setIndent(int indent) { tree()->setIndentation(std::clamp(indent, 0, 0xffff)); }
 bool TTreeView::readOnly() const { return tree()->editTriggers() == QAbstractItemView::NoEditTriggers; }
 bool TTreeView::showRoot() const { return tree()->rootIsDecorated(); }
 

@@ -3,6 +3,7 @@
 #include "edit.h"
 
 #include "../accessibility.h"
+#include "../guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -29,31 +30,35 @@ public:
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
             m_repeat.setInterval(repeatInterval);
             if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
-                m_owner.step(m_pressed);
+                guarded([this] { m_owner.step(m_pressed); });
         });
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        const int half = height() / 2;
-        const bool over = directionAt(m_mouse) == m_pressed;
-        drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0 && over);
-        drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0 && over);
+        guarded([this] {
+            QPainter p(this);
+            const int half = height() / 2;
+            const bool over = directionAt(m_mouse) == m_pressed;
+            drawButton(p, QRect(0, 0, width(), half), QStyle::PE_IndicatorArrowUp, m_pressed > 0 && over);
+            drawButton(p, QRect(0, half, width(), height() - half), QStyle::PE_IndicatorArrowDown, m_pressed < 0 && over);
+        });
     }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton)
             return;
-        // The system's spinner hands the focus to its edit and takes none itself.
-        if (TEdit *edit = m_owner.associate(); edit && edit->canFocus() && !edit->focused())
-            edit->setFocus();
-        m_mouse = e->position().toPoint();
-        m_pressed = directionAt(m_mouse);
-        m_owner.step(m_pressed);
-        m_repeat.start(repeatDelay);
-        update();
+        guarded([&] {
+            // The system's spinner hands the focus to its edit and takes none itself.
+            if (TEdit *edit = m_owner.associate(); edit && edit->canFocus() && !edit->focused())
+                edit->setFocus();
+            m_mouse = e->position().toPoint();
+            m_pressed = directionAt(m_mouse);
+            m_owner.step(m_pressed);
+            m_repeat.start(repeatDelay);
+            update();
+        });
     }
     // While a button is held the widget has the mouse, so it sees every move.
     void mouseMoveEvent(QMouseEvent *e) override
@@ -69,7 +74,7 @@ protected:
     }
 
 private:
-    static constexpr int repeatDelay = 400, repeatInterval = 50;
+    static constexpr int repeatDelay = 400, repeatInterval = 50, maxArrow = 256;
 
     // +1 over the upper button, -1 over the lower one, 0 outside.
     int directionAt(const QPoint &p) const
@@ -87,7 +92,16 @@ private:
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &opt, &p, this);
         QStyleOption a;
         a.initFrom(this);
-        a.rect = r.adjusted(2, 1, -2, -1).translated(down ? 1 : 0, down ? 1 : 0);
+        // Qt's style draws the arrow into a picture of its own, as large as the smaller side of
+        // its box: the box is kept at most maxArrow across, centred, so that a spinner of any
+        // size paints in proportion to what it shows.
+        QRect box = r.adjusted(2, 1, -2, -1);
+        if (box.width() > maxArrow || box.height() > maxArrow) {
+            const QPoint centre = box.center();
+            box.setSize(box.size().boundedTo(QSize(maxArrow, maxArrow)));
+            box.moveCenter(centre);
+        }
+        a.rect = box.translated(down ? 1 : 0, down ? 1 : 0);
         style()->drawPrimitive(arrow, &a, &p, this);
     }
 
@@ -127,7 +141,10 @@ public:
         return s;
     }
     QVariant currentValue() const override { return owner().position(); }
-    void setCurrentValue(const QVariant &value) override { owner().setPosition(value.toInt()); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        guarded([&] { owner().setPosition(value.toInt()); });
+    }
     QVariant maximumValue() const override { return std::max(owner().min(), owner().max()); }
     QVariant minimumValue() const override { return std::min(owner().min(), owner().max()); }
     QVariant minimumStepSize() const override { return owner().increment(); }
@@ -138,10 +155,12 @@ public:
     }
     void doAction(const QString &name) override
     {
-        if (name == increaseAction())
-            owner().step(1);
-        else if (name == decreaseAction())
-            owner().step(-1);
+        guarded([&] {
+            if (name == increaseAction())
+                owner().step(1);
+            else if (name == decreaseAction())
+                owner().step(-1);
+        });
     }
 
 private:
@@ -160,7 +179,7 @@ public:
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Up && key != Qt::Key_Down)
             return false;
-        m_owner.step(key == Qt::Key_Up ? 1 : -1);
+        guarded([&] { m_owner.step(key == Qt::Key_Up ? 1 : -1); });
         return true;
     }
 
@@ -287,12 +306,14 @@ int TUpDown::positionFromAssociate() const
 void TUpDown::step(int direction)
 {
     const Range range = Range::between(m_min, m_max);
-    int next = positionFromAssociate() + direction * m_increment;
+    // In a wider type: a step from near either end of int passes it.
+    const qint64 next = positionFromAssociate() + qint64(direction) * m_increment;
     if (next > range.high)
-        next = m_wrap ? range.low : range.high;
+        m_position = m_wrap ? range.low : range.high;
     else if (next < range.low)
-        next = m_wrap ? range.high : range.low;
-    m_position = next;
+        m_position = m_wrap ? range.high : range.low;
+    else
+        m_position = int(next);
     writeAssociate();
 }
 

@@ -44,7 +44,8 @@ protected:
     Qt::FocusPolicy naturalFocusPolicy() const override { return Qt::NoFocus; }
     void notification(TComponent *component, TOperation operation) override;
     QWidget *createWidget() override;
-    // Ties the edit's keys to the spinner once the widget is there.
+    // Filters the edit's keys once the widget is the spinner's own: making the edit's widget may
+    // fail, and the spinner's must not be lost then.
     void applyToWidget() override;
 
 private:
