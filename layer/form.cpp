@@ -55,7 +55,7 @@ protected:
         const bool result = QWidget::event(e);
         // Shown or hidden by the program, or closed by the user; a minimised window stays shown.
         if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
-            m_form.visibleShown(isVisible());
+            guarded([this] { m_form.visibleShown(isVisible()); });
         return result;
     }
 

@@ -35,7 +35,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QGroupBox::resizeEvent(e);
-        m_owner.alignControls();
+        guarded([this] { m_owner.alignControls(); });
     }
 
 private:
