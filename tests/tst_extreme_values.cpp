@@ -5,6 +5,7 @@
 // where each position's tick falls, and the spinner steps from either end of int.
 #include "layer_test.h"
 #include "main_form.h"
+#include "recording_device.h"
 
 #include "exceptions.h"
 
@@ -45,44 +46,13 @@ public:
     void drawTextItem(const QPointF &, const QTextItem &) override { ++count; }
 };
 
-class CountingDevice : public QPaintDevice {
+class CountingDevice : public RecordingDevice {
 public:
-    explicit CountingDevice(QSize size) : m_size(size) {}
-    ~CountingDevice() override = default;
+    explicit CountingDevice(QSize size) : RecordingDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     qint64 count() const { return m_engine.count; }
 
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / 960;
-        case PdmHeightMM:
-            return m_size.height() * 254 / 960;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return QPaintDevice::metric(metric);
-    }
-
 private:
-    QSize m_size;
     mutable CountingEngine m_engine;
 };
 

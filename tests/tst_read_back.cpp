@@ -13,6 +13,7 @@
 // the control's getter.
 #include "layer_test.h"
 #include "main_form.h"
+#include "recording_device.h"
 
 #include "class_registry.h"
 #include "controls/buttons.h"
@@ -132,7 +133,7 @@ void settle()
 // What a widget draws, recorded from its painting (its children left out): each text where
 // it starts, each line with its colour, each picture with where it goes, all in the widget's
 // coordinates.
-class Drawing : public QPaintDevice {
+class Drawing : public RecordingDevice {
 public:
     struct Text {
         QPointF at;
@@ -150,40 +151,11 @@ public:
     std::vector<Line> lines;
     std::vector<Picture> pictures;
 
-    explicit Drawing(QWidget &widget) : m_size(widget.size()), m_engine(*this)
+    explicit Drawing(QWidget &widget) : RecordingDevice(widget.size()), m_engine(*this)
     {
         widget.render(this, QPoint(), QRegion(), QWidget::RenderFlags());
     }
     QPaintEngine *paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / 960;
-        case PdmHeightMM:
-            return m_size.height() * 254 / 960;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
 
 private:
     class Engine : public QPaintEngine {
@@ -227,7 +199,6 @@ private:
         QTransform m_transform;
     };
 
-    QSize m_size;
     mutable Engine m_engine;
 };
 
