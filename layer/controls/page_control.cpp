@@ -70,7 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         if (watched == pageArea() && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
-            m_owner.placePages();
+            guarded([this] { m_owner.placePages(); });
         return QTabWidget::eventFilter(watched, e);
     }
     void paintEvent(QPaintEvent *e) override
