@@ -17,7 +17,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build-test}
 asan_build=${ASAN_BUILD_DIR:-$here/build-test-asan}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 ctest_options=("$@")
 steps=(tests sanitized_tests fuzz package)
 [ -n "${TEST_STEPS:-}" ] && read -r -a steps <<<"$TEST_STEPS"
