@@ -13,13 +13,22 @@
 //   field's first show on: a field on a page not yet shown needs no font of its own.
 //
 // Screen readers get an interface of its own (line_edit.cpp), as Qt's line edit gives them,
-// except that the field's text is one run of text attributes, as it is drawn.
+// except that the field's text is one run of text attributes, as it is drawn, its characters'
+// places are measured once per change, and its edits are made as the user's typing makes them.
 class LineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit LineEdit(QWidget *parent = nullptr);
     // Where the caret is drawn, in the field's coordinates.
     QRect caretRect() const { return cursorRect(); }
+    // Replaces the text from `start` to `end` with `text` as the user would: the range selected
+    // and the text typed over it, or Backspace where nothing is typed. The field's own rules hold
+    // (read-only, maximum length, validator; a combo box's completion and choice). An edit that
+    // the field refuses, or a range outside the text, changes nothing, the selection included.
+    void editAsTyped(int start, int end, const QString &text);
+    // Moves whenever the text may have moved within the field (a drawing, which scrolls it, a
+    // new size, style or font), so that a measure of where it stands is taken again.
+    quint64 placeChanges() const { return m_placeChanges; }
 
 protected:
     bool event(QEvent *e) override;
@@ -34,4 +43,5 @@ private:
     void skipShaping();
 
     bool m_selectAllPending = false;
+    quint64 m_placeChanges = 0;
 };
