@@ -40,6 +40,13 @@ WALK = [
     ("Tab", ["Ф.И.О. text."]),
     ("Tab", ["Образование editable combo box."]),
     ("Tab", ["Год рождения text.", "1980 selected."]),
+    # Review by character and by word (Orca's flat review, on the keypad), from the caret after
+    # the last digit.
+    ("KP_Down", ["blank"]),
+    ("KP_End", ["0"]),
+    ("KP_End", ["8"]),
+    ("KP_Next", ["0"]),
+    ("KP_Begin", ["1980"]),
     ("Tab", ["Text unselected.", "Специальность editable combo box."]),
     ("Tab", ["Телефон text."]),
     ("Tab", ["Семейное положение panel.", "Семейное положение.", "Вдовец/Вдова.", "selected radio button"]),
@@ -58,9 +65,10 @@ class SpeechLog:
     the lines it would have spoken are collected as they come, each with the number of key
     presses Orca had logged before it, so that each line is heard after the key it follows."""
 
-    # "SPEECH OUTPUT: 'text'{voice}". A key's echo, "'tab ' {voice}", is left out: it says
-    # the key, not the window.
-    SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(\{[^{}]*\})?$")
+    # "SPEECH OUTPUT: 'text'{voice}", "'text'[{voice}]" for a reviewed word, or "'8' {voice}"
+    # for a character read alone. A key's echo, "'tab ' {voice}", is left out: it says the key,
+    # not the window.
+    SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(\[?\{[^{}]*\}\]?)?$|SPEECH OUTPUT: '(.*[^ ])' \{[^{}]*\}$")
     PRESSED = "PROCESS ATSPI_KEY_PRESSED_EVENT:"
 
     def __init__(self, path):
@@ -94,7 +102,7 @@ class SpeechLog:
                     if self.PRESSED in line:
                         self.presses += 1
                     elif m := self.SPOKEN.search(line):
-                        self.spoken.append((self.presses, m.group(1)))
+                        self.spoken.append((self.presses, m.group(1) if m.group(1) is not None else m.group(3)))
                 self.file.flush()
                 self.cond.notify_all()
 
