@@ -79,7 +79,8 @@ int main(int argc, char **argv)
         const double before = timer.nsecsElapsed() / 1e6;
         std::printf("%d characterRect calls on a %d-character field\n", calls, length);
         std::printf("before (a walk per call): %10.1f ms\n", before);
-        std::printf("now (measured per change): %9.1f ms, of which the first call, which lays the text out: %.1f ms\n", now, first);
+        std::printf("now (measured per change): %9.1f ms, of which the first call, which lays the text out: %.1f ms\n", now,
+                    first);
         std::printf("before / now: %.0fx (checksum %lld)\n", before / now, static_cast<long long>(sum));
         Application->terminate();
     });

@@ -300,9 +300,12 @@ void tst_LineEditAccessible::characterRects()
             const int leftPosition = rightToLeft ? next : i, rightPosition = rightToLeft ? i : next;
             // Where the direction changes, one place on the line is two positions; inside a run
             // of one direction, each edge is one.
-            const auto sameRun = [&](int j) { return j >= 0 && j < n && text.at(j) != u' ' && isRightToLeft(text.at(j)) == rightToLeft; };
+            const auto sameRun = [&](int j) {
+                return j >= 0 && j < n && text.at(j) != u' ' && isRightToLeft(text.at(j)) == rightToLeft;
+            };
             if (direction == Qt::LeftToRight || (sameRun(i) && sameRun(i - 1) && sameRun(next))) {
-                QVERIFY2(edit->cursorPositionAt(QPoint(inField.left(), y)) == leftPosition, qPrintable(QStringLiteral("left of %1").arg(i)));
+                QVERIFY2(edit->cursorPositionAt(QPoint(inField.left(), y)) == leftPosition,
+                         qPrintable(QStringLiteral("left of %1").arg(i)));
                 QVERIFY2(edit->cursorPositionAt(QPoint(inField.left() + inField.width(), y)) == rightPosition,
                          qPrintable(QStringLiteral("right of %1").arg(i)));
             }
