@@ -1,11 +1,13 @@
 // A text field as a screen reader reads and edits it through Qt's accessible interfaces, on
 // the person page's fields: offsets and the text around them, the selection, where each
-// character is drawn (measured against the field's own caret placing), and edits that the
-// field's rules refuse or change (read-only, length, validator, a combo box's completion).
+// character is drawn (measured against the field's own caret placing and the caret it draws),
+// and edits that the field's rules refuse or change (read-only, length, validator, a combo
+// box's completion).
 #include "layer_test.h"
 #include "person_page.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -83,6 +85,8 @@ private slots:
     void selection();
     void characterRects_data();
     void characterRects();
+    void caretOnCharacterEdges_data();
+    void caretOnCharacterEdges();
     void edits_data();
     void edits();
 
@@ -318,6 +322,63 @@ void tst_LineEditAccessible::characterRects()
         }
         QCOMPARE(t->offsetAtPoint(edit->mapToGlobal(QPoint(caretRect.center().x(), caretRect.top() - 2))), -1);
     }
+}
+
+// To the pixel: the caret that the field draws stands on the leading edge of the character after
+// it (of the one before it at the end), scrolled or not. The field holds spaces, so that nothing
+// but the caret is drawn.
+void tst_LineEditAccessible::caretOnCharacterEdges_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("scrolledTo"); // where the caret is as the field is drawn first
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("inside") << 10 << 0 << 3 << Qt::LeftToRight;
+    QTest::newRow("at the end") << 10 << 0 << 10 << Qt::LeftToRight;
+    QTest::newRow("scrolled to the end") << 100 << 100 << 100 << Qt::LeftToRight;
+    QTest::newRow("scrolled, inside") << 100 << 100 << 95 << Qt::LeftToRight;
+    QTest::newRow("right to left") << 10 << 0 << 3 << Qt::RightToLeft;
+    QTest::newRow("right to left, scrolled") << 100 << 100 << 97 << Qt::RightToLeft;
+}
+
+void tst_LineEditAccessible::caretOnCharacterEdges()
+{
+    QFETCH(int, length);
+    QFETCH(int, scrolledTo);
+    QFETCH(int, caret);
+    QFETCH(Qt::LayoutDirection, direction);
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // a caret that does not blink
+    QLineEdit *edit = field(QStringLiteral("Edit1"));
+    edit->setLayoutDirection(direction);
+    const auto back = qScopeGuard([edit, flashTime] {
+        edit->setLayoutDirection(Qt::LeftToRight);
+        QApplication::setCursorFlashTime(flashTime);
+    });
+    edit->activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setText(QString(length, u' '));
+    edit->setCursorPosition(scrolledTo);
+    edit->repaint();
+    edit->setCursorPosition(caret);
+    const QImage drawn = edit->grab().toImage();
+    QAccessibleTextInterface *t = textOf(edit);
+    QVERIFY(t);
+    const QRect caretRect = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int y = caretRect.center().y();
+    // The field's frame takes two pixels on each side.
+    QList<int> columns;
+    for (int x = 2; x < drawn.width() - 2; ++x) {
+        if (qGray(drawn.pixel(x, y)) < 128)
+            columns << x;
+    }
+    QCOMPARE(columns.size(), 1);
+    const bool atTheEnd = caret == length;
+    const QRect r = t->characterRect(atTheEnd ? caret - 1 : caret);
+    const QRect inField(edit->mapFromGlobal(r.topLeft()), r.size());
+    const bool leftEdge = (direction == Qt::LeftToRight) != atTheEnd;
+    QCOMPARE(columns.first(), leftEdge ? inField.left() : inField.left() + inField.width());
 }
 
 // A screen reader's edit is made as the user's typing makes it, in the field's rules: a read-only
