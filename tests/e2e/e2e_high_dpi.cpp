@@ -10,6 +10,10 @@
 #include "x_server.h"
 
 #include <QPainter>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -18,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -26,6 +31,7 @@ const QSize kScreen(2560, 1600);
 const QRect kDesigned(192, 118, 554, 439);
 // The tabs, in the window's own units within its client area.
 const QPoint kPersonTab(35, 18);
+const QString kEnterprisePage = QStringLiteral("Предприятие"), kPersonPage = QStringLiteral("Человек");
 // PageControl1 as designed, in the window's own units within its client area.
 const QRect kPageControl(8, 8, 529, 361);
 // Far above what the program takes at any factor, in either build: a start at absurd settings
@@ -102,6 +108,23 @@ int clientAreaParts(Session &s)
     return parts;
 }
 
+// The rectangles of the window's viewable X windows, each relative to its parent window.
+QList<QRect> viewableRectanglesInParents(Session &s)
+{
+    QList<QRect> rects;
+    for (xcb_window_t w : s.x.descendants(s.window)) {
+        if (!s.x.isViewable(w))
+            continue;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.x.connection(), xcb_query_tree(s.x.connection(), w), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        rects << s.x.geometry(w).translated(-s.x.geometry(parent).topLeft());
+    }
+    return rects;
+}
+
 bool clickPersonTab(Session &s, double factor)
 {
     const QPoint at = s.x.geometry(s.window).topLeft() + QPoint(qRound(kPersonTab.x() * factor), qRound(kPersonTab.y() * factor));
@@ -144,6 +167,62 @@ QString describe(const QList<QRect> &rects)
     for (const QRect &r : rects)
         out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     return out.join(QStringLiteral("; "));
+}
+
+// The controls of the window's description that are shown with the page of that caption,
+// and those outside the pages, with their places and sizes relative to their parents' client
+// areas: the rectangles that each control's X window is to have in its parent's at the factor.
+// A label sizes itself to its caption in the window's font, so only its place is the
+// description's; the status bar is aligned to the bottom of the form's client area, the window.
+struct DesignedControl {
+    QString name;
+    QRect rect;
+    bool placeOnly = false;
+};
+QList<DesignedControl> designedControls(const QString &page)
+{
+    QFile file(QStringLiteral(E2E_FORM_DESCRIPTION));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<DesignedControl> controls;
+    const std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &component) {
+        const QJsonObject p = component.value(QStringLiteral("properties")).toObject();
+        const QString kind = component.value(QStringLiteral("class")).toString();
+        if (kind == QLatin1String("TTabSheet") && p.value(QStringLiteral("Caption")).toString() != page)
+            return;
+        if (kind != QLatin1String("TForm1") && p.contains(QStringLiteral("Left"))) {
+            DesignedControl c{component.value(QStringLiteral("name")).toString(),
+                              QRect(p.value(QStringLiteral("Left")).toInt(), p.value(QStringLiteral("Top")).toInt(),
+                                    p.value(QStringLiteral("Width")).toInt(), p.value(QStringLiteral("Height")).toInt())};
+            c.placeOnly = kind == QLatin1String("TLabel");
+            if (kind == QLatin1String("TStatusBar"))
+                c.rect = QRect(0, kDesigned.height() - c.rect.height(), kDesigned.width(), c.rect.height());
+            controls.push_back(c);
+        }
+        for (const QJsonValue child : component.value(QStringLiteral("children")).toArray())
+            walk(child.toObject());
+    };
+    walk(QJsonDocument::fromJson(file.readAll()).object());
+    return controls;
+}
+
+// The designed controls of the page (see designedControls) whose rectangle times the factor,
+// within 1 pixel, is not among `inParents`, with their designed rectangle.
+QStringList missingDesignedControls(const QList<QRect> &inParents, const QString &page, double factor)
+{
+    QStringList missing;
+    const QList<DesignedControl> controls = designedControls(page);
+    if (controls.isEmpty())
+        return {QStringLiteral("the window's description, which cannot be read")};
+    for (const DesignedControl &c : controls) {
+        const QRect expected = scaled(c.rect, factor);
+        const bool found = std::any_of(inParents.begin(), inParents.end(), [&](const QRect &r) {
+            return c.placeOnly ? (r.topLeft() - expected.topLeft()).manhattanLength() <= 1 : within1(r, expected);
+        });
+        if (!found)
+            missing << c.name + QLatin1Char(' ') + describe({c.rect});
+    }
+    return missing;
 }
 
 // What the screen shows in `area` once the window has stopped drawing: two captures in a row
@@ -398,6 +477,11 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
             }, 10000);
             QVERIFY2(alike, qPrintable(QStringLiteral("%1 page:\n  actual %2\n  96 dpi %3")
                                            .arg(page == 0 ? "enterprise" : "person", describe(actual), describe(design))));
+            // And as the description places them, not only as the program does at 96 dpi.
+            const QStringList missing =
+                missingDesignedControls(viewableRectanglesInParents(s), page == 0 ? kEnterprisePage : kPersonPage, factor);
+            QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not where the description places them: ") +
+                                                   missing.join(QStringLiteral("; "))));
         }
     }
 
