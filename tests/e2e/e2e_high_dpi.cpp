@@ -9,11 +9,11 @@
 #include "session_bus.h"
 #include "x_server.h"
 
-#include <QPainter>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -501,9 +501,9 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
 // resolution. The mean difference per colour channel stays below 4 of 255 (measured: 2.9,
 // nearly all of it at the edges of text, which is hinted at each size on its own). A window
 // left at its 96-dpi size on the 200 % desktop gives 195: most of its place shows the screen
-// behind it. Part by part, few pixels differ strongly; each fault row paints a part out of
-// the 200 % window, as a fault that drew the window without it would, and the comparison
-// must name that part.
+// behind it. A part missing at 200 % moves that mean by 0.1 to 0.6, so the parts are also
+// compared one by one (kParts); each fault row paints a part out of the 200 % window, as a
+// fault that drew the window without it would, and the comparison must name that part.
 void e2e_HighDpi::twiceAsLargeLooksTheSame_data()
 {
     QTest::addColumn<QList<QRect>>("paintedOut");

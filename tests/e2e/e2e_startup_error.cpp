@@ -11,8 +11,6 @@
 
 constexpr quint32 XK_Return = 0xff0d;
 constexpr quint32 XK_Escape = 0xff1b;
-// For what the program is to show, once its box is on the screen.
-constexpr int kShowTimeoutMs = 10000;
 
 enum class CloseBy { CloseRequest, Return, Escape };
 
@@ -92,7 +90,7 @@ void e2e_StartupError::readFromTheBox()
         const QList<AccessibilityReader::Node> windows = app.isNull() ? QList<AccessibilityReader::Node>() : reader.children(app);
         dialog = windows.size() == 1 ? windows.front() : AccessibilityReader::Node();
         return !dialog.isNull();
-    }, kShowTimeoutMs), qPrintable(QStringLiteral("the box is not on the accessibility bus; ") + program.status()));
+    }), qPrintable(QStringLiteral("the box is not on the accessibility bus; ") + program.status()));
     QCOMPARE(reader.name(dialog), QStringLiteral("Application Error"));
 
     // Its text: the report that standard error has too, word for word, in one label.
@@ -110,7 +108,7 @@ void e2e_StartupError::readFromTheBox()
     // And the button that closes it.
     QVERIFY2(!reader.find(dialog, AccessibleRole::PushButton, QStringLiteral("OK")).isNull(), qPrintable(texts.join(", ")));
 
-    QVERIFY(x.waitFor([&] { return x.inputFocus() == box; }, kShowTimeoutMs));
+    QVERIFY(x.waitFor([&] { return x.inputFocus() == box; }));
     QVERIFY(x.pressKeys({XK_Return}));
     const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
