@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : quint32 { XK_Escape = 0xff1b, XK_F4 = 0xffc1, XK_Alt_L = 0xffe9 };
+enum : quint32 { XK_Tab = 0xff09, XK_Return = 0xff0d, XK_Escape = 0xff1b, XK_F2 = 0xffbf, XK_F4 = 0xffc1, XK_Alt_L = 0xffe9 };
 
 enum class Before { JustStarted, PointerLeft, PointerRested, ComboListOpened, PagesSwitched, StartedIconic };
 enum class Bus { None, Accessibility };
@@ -23,6 +23,8 @@ constexpr int kStarts = 10;
 // Places in the window's client area.
 const QPoint kPersonTab(35, 18), kEnterpriseTab(100, 18);
 const QPoint kTreeFirstRow(66, 87);
+// The first node's new text, too long for the tree to show whole.
+const char kLongNodeText[] = "the first department of the enterprise by its whole name";
 const QPoint kComboBox1Arrow(473, 54);
 
 void addCloseRows()
@@ -123,12 +125,22 @@ void e2e_Close::closeAfter(Before before)
             QVERIFY(x.ping(window));
             x.movePointer(QPoint(1200, 1000));
             break;
-        case Before::PointerRested:
-            // The rest is what this case is about: the pointer stays past the tooltip's delay
-            // (the nodes' texts fit, so no tip is due), and closing must still end the program.
+        case Before::PointerRested: {
+            // The rest is what this case is about: the pointer stays past the tooltip's delay,
+            // and closing must still end the program. The program shows that it has seen the
+            // rest by the tip of a node whose text the tree cuts off, so the first node is
+            // renamed to such a text first (Tab puts the focus into the tree, on that node).
+            QVERIFY(x.pressKeys({XK_Tab}) && x.pressKeys({XK_F2}));
+            for (const char *c = kLongNodeText; *c; ++c)
+                QVERIFY(x.pressKeys({quint32(uchar(*c))}));
+            QVERIFY(x.pressKeys({XK_Return}));
+            x.movePointer(QPoint(1200, 1000)); // so that the move onto the node is one
+            QVERIFY(x.ping(window));
             x.movePointer(client + kTreeFirstRow);
-            QTest::qWait(1200);
+            QVERIFY2(x.waitFor([&] { return viewablePopup(x, window) != 0; }),
+                     qPrintable(where + "no tooltip for the resting pointer; " + program.status()));
             break;
+        }
         case Before::ComboListOpened: {
             click(kPersonTab);
             QVERIFY(x.ping(window));

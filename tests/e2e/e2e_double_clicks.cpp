@@ -8,14 +8,17 @@
 #include "program_on_x.h"
 #include "session_bus.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
 
 enum : quint32 { XK_Return = 0xff0d, XK_Escape = 0xff1b };
 
-// The second press of a double click comes this long after the first; Qt's double-click
-// time on X is 400 ms.
+// Qt's double-click time on X, where no desktop settings (XSETTINGS) give another, as on
+// this server: the program's tree takes it from Qt's style hints.
+constexpr int kDoubleClickTimeMs = 400;
+// The second press of a double click comes this long after the first.
 constexpr int kPressGapMs = 100;
 // Longer than the double-click time: a press after it is a press of its own, whatever came
 // before, and an edit that a click started would have begun.
@@ -93,6 +96,14 @@ public:
         return {};
     }
     bool expanded(const QString &text) { return reader.hasState(treeNode(text), AccessibleState::Expanded); }
+    // Whether the tree itself has the keyboard focus: its in-place editor, when open, takes it.
+    bool treeHasFocus()
+    {
+        for (AccessibleRole role : {AccessibleRole::Tree, AccessibleRole::TreeTable})
+            if (AccessibilityReader::Node tree = reader.find(app, role, QStringLiteral("Отделы")); !tree.isNull())
+                return reader.hasState(tree, AccessibleState::Focused);
+        return false;
+    }
 
     // A place within the node on the screen.
     QPoint onScreen(const AccessibilityReader::Node &node, Part part)
@@ -258,9 +269,21 @@ void e2e_DoubleClicks::treeNodeText()
     for (const char *department : {"Управляющий", "Вспомогательный"})
         QVERIFY2(s.expanded(QString::fromUtf8(department)), department);
 
-    // An edit, if the clicks had started one, would be open after the double-click time,
-    // which is what this pause waits for: typed text and Enter would then rename the node.
-    QTest::qWait(kPauseMs);
+    // A click on a selected node starts an edit of its text on a timer of the double-click
+    // time, from the release that the program has handled (settle(), above). However late a
+    // busy program runs that timer, it has run once the program answers after that time: until
+    // then the editor is watched for, and typed text and Enter would rename the node after.
+    QVERIFY2(s.x.waitFor([&] { return s.treeHasFocus(); }, kShowTimeoutMs),
+             "the tree does not hold the keyboard focus: the click did not give it, or an edit of the node took it");
+    QElapsedTimer sinceSettled;
+    sinceSettled.start();
+    bool editing = false;
+    QVERIFY2(s.x.waitFor([&] {
+        if ((editing = !s.treeHasFocus()))
+            return true;
+        return sinceSettled.elapsed() > kDoubleClickTimeMs && s.settle() && !(editing = !s.treeHasFocus());
+    }, kShowTimeoutMs), qPrintable(s.program.status()));
+    QVERIFY2(!editing, "the double click started an edit of the node's text");
     QVERIFY(s.x.pressKeys({'q'}) && s.x.pressKeys({XK_Return}));
     QVERIFY(s.settle());
     QVERIFY2(s.treeNode(QStringLiteral("q")).isNull(), "the double click started an edit of the node's text");

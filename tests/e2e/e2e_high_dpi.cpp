@@ -9,13 +9,20 @@
 #include "session_bus.h"
 #include "x_server.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QTest>
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -24,6 +31,7 @@ const QSize kScreen(2560, 1600);
 const QRect kDesigned(192, 118, 554, 439);
 // The tabs, in the window's own units within its client area.
 const QPoint kPersonTab(35, 18);
+const QString kEnterprisePage = QStringLiteral("Предприятие"), kPersonPage = QStringLiteral("Человек");
 // PageControl1 as designed, in the window's own units within its client area.
 const QRect kPageControl(8, 8, 529, 361);
 // Far above what the program takes at any factor, in either build: a start at absurd settings
@@ -100,6 +108,23 @@ int clientAreaParts(Session &s)
     return parts;
 }
 
+// The rectangles of the window's viewable X windows, each relative to its parent window.
+QList<QRect> viewableRectanglesInParents(Session &s)
+{
+    QList<QRect> rects;
+    for (xcb_window_t w : s.x.descendants(s.window)) {
+        if (!s.x.isViewable(w))
+            continue;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.x.connection(), xcb_query_tree(s.x.connection(), w), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        rects << s.x.geometry(w).translated(-s.x.geometry(parent).topLeft());
+    }
+    return rects;
+}
+
 bool clickPersonTab(Session &s, double factor)
 {
     const QPoint at = s.x.geometry(s.window).topLeft() + QPoint(qRound(kPersonTab.x() * factor), qRound(kPersonTab.y() * factor));
@@ -144,6 +169,62 @@ QString describe(const QList<QRect> &rects)
     return out.join(QStringLiteral("; "));
 }
 
+// The controls of the window's description that are shown with the page of that caption,
+// and those outside the pages, with their places and sizes relative to their parents' client
+// areas: the rectangles that each control's X window is to have in its parent's at the factor.
+// A label sizes itself to its caption in the window's font, so only its place is the
+// description's; the status bar is aligned to the bottom of the form's client area, the window.
+struct DesignedControl {
+    QString name;
+    QRect rect;
+    bool placeOnly = false;
+};
+QList<DesignedControl> designedControls(const QString &page)
+{
+    QFile file(QStringLiteral(E2E_FORM_DESCRIPTION));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<DesignedControl> controls;
+    const std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &component) {
+        const QJsonObject p = component.value(QStringLiteral("properties")).toObject();
+        const QString kind = component.value(QStringLiteral("class")).toString();
+        if (kind == QLatin1String("TTabSheet") && p.value(QStringLiteral("Caption")).toString() != page)
+            return;
+        if (kind != QLatin1String("TForm1") && p.contains(QStringLiteral("Left"))) {
+            DesignedControl c{component.value(QStringLiteral("name")).toString(),
+                              QRect(p.value(QStringLiteral("Left")).toInt(), p.value(QStringLiteral("Top")).toInt(),
+                                    p.value(QStringLiteral("Width")).toInt(), p.value(QStringLiteral("Height")).toInt())};
+            c.placeOnly = kind == QLatin1String("TLabel");
+            if (kind == QLatin1String("TStatusBar"))
+                c.rect = QRect(0, kDesigned.height() - c.rect.height(), kDesigned.width(), c.rect.height());
+            controls.push_back(c);
+        }
+        for (const QJsonValue child : component.value(QStringLiteral("children")).toArray())
+            walk(child.toObject());
+    };
+    walk(QJsonDocument::fromJson(file.readAll()).object());
+    return controls;
+}
+
+// The designed controls of the page (see designedControls) whose rectangle times the factor,
+// within 1 pixel, is not among `inParents`, with their designed rectangle.
+QStringList missingDesignedControls(const QList<QRect> &inParents, const QString &page, double factor)
+{
+    QStringList missing;
+    const QList<DesignedControl> controls = designedControls(page);
+    if (controls.isEmpty())
+        return {QStringLiteral("the window's description, which cannot be read")};
+    for (const DesignedControl &c : controls) {
+        const QRect expected = scaled(c.rect, factor);
+        const bool found = std::any_of(inParents.begin(), inParents.end(), [&](const QRect &r) {
+            return c.placeOnly ? (r.topLeft() - expected.topLeft()).manhattanLength() <= 1 : within1(r, expected);
+        });
+        if (!found)
+            missing << c.name + QLatin1Char(' ') + describe({c.rect});
+    }
+    return missing;
+}
+
 // What the screen shows in `area` once the window has stopped drawing: two captures in a row
 // alike.
 QImage settledCapture(Session &s, const QRect &area)
@@ -180,6 +261,83 @@ double halvedDifference(const QImage &large, const QImage &small)
     return sum / (3.0 * small.width() * small.height());
 }
 
+// The parts of the window that the comparison weighs one by one, in the window's own units
+// within its client area: a part missing at 200 % is too small a share of the whole window
+// to move its mean much (the tab captions are 0.4 % of it). TabSheet2's client area begins at
+// 10, 29: PageControl1's place, its frame and its tab row.
+const QPoint kSheet(10, 29);
+struct WindowPart {
+    const char *name;
+    QList<QRect> rects;
+};
+const QList<WindowPart> kParts = {
+    {"the tab row", {QRect(8, 8, 180, 22)}},
+    // Label7 and Label8.
+    {"the headings", {QRect(80, 24, 69, 20).translated(kSheet), QRect(352, 24, 85, 20).translated(kSheet)}},
+    {"the tree", {QRect(16, 48, 209, 233).translated(kSheet)}},
+    {"the memo", {QRect(280, 48, 225, 241).translated(kSheet)}},
+    // Along the bottom of the client area, 19 high.
+    {"the status bar", {QRect(0, kDesigned.height() - 19, kDesigned.width(), 19)}},
+};
+
+// A part is compared block by block, 4 x 4 pixels of the window at 100 % against 8 x 8 at
+// 200 %, by the mean of each colour channel: text hinted at each size on its own moves its
+// edges within a block, which its mean hardly sees, while a missing caption or line changes
+// it. A part is wrong when one block differs by more than kBlockLimit (a caption gone: 98 and
+// more; as drawn, at most 55), or when more than kBlockShare of its blocks differ by more than
+// kBlockMargin (a flat status bar: its bevels' lines, 64 from the face and a quarter of a
+// block each, make 29 % of its blocks differ by 16; as drawn, at most 9 % of a part's blocks
+// differ by more than 12).
+constexpr int kBlock = 4;
+constexpr double kBlockLimit = 80;
+constexpr double kBlockMargin = 12;
+constexpr double kBlockShare = 0.2;
+
+struct PartDifference {
+    double largest = 255; // the largest block's difference, 0 to 255
+    double share = 1;     // the share of blocks that differ by more than kBlockMargin, 0 to 1
+    bool wrong() const { return largest > kBlockLimit || share > kBlockShare; }
+};
+
+// `large` against `small` over the part's rectangles, in `small`'s units.
+PartDifference partDifference(const QImage &large, const QImage &small, const QList<QRect> &rects)
+{
+    if (large.size() != small.size() * 2)
+        return {};
+    const auto channels = [](QRgb c) { return std::array<int, 3>{qRed(c), qGreen(c), qBlue(c)}; };
+    PartDifference out{0, 0};
+    int blocks = 0, differing = 0;
+    for (const QRect &rect : rects) {
+        const QRect r = rect.intersected(small.rect());
+        for (int top = r.top(); top + kBlock <= r.bottom() + 1; top += kBlock) {
+            for (int left = r.left(); left + kBlock <= r.right() + 1; left += kBlock) {
+                std::array<double, 3> sums{};
+                for (int y = top; y < top + kBlock; ++y) {
+                    for (int x = left; x < left + kBlock; ++x) {
+                        const auto e = channels(small.pixel(x, y));
+                        for (int c = 0; c < 3; ++c)
+                            sums[c] -= e[c];
+                        for (QPoint at : {QPoint(2 * x, 2 * y), QPoint(2 * x + 1, 2 * y), QPoint(2 * x, 2 * y + 1),
+                                          QPoint(2 * x + 1, 2 * y + 1)}) {
+                            const auto l = channels(large.pixel(at));
+                            for (int c = 0; c < 3; ++c)
+                                sums[c] += l[c] / 4.0;
+                        }
+                    }
+                }
+                double difference = 0;
+                for (double sum : sums)
+                    difference = std::max(difference, std::abs(sum) / (kBlock * kBlock));
+                out.largest = std::max(out.largest, difference);
+                ++blocks;
+                differing += difference > kBlockMargin ? 1 : 0;
+            }
+        }
+    }
+    out.share = blocks ? double(differing) / blocks : 1;
+    return out;
+}
+
 // The sizes of the icons that the window gives the window manager (_NET_WM_ICON: width,
 // height and the pixels of each in turn).
 QList<QSize> iconSizes(Session &s)
@@ -205,6 +363,7 @@ private slots:
     void initTestCase();
     void oneFactorForTheWholeWindow_data();
     void oneFactorForTheWholeWindow();
+    void twiceAsLargeLooksTheSame_data();
     void twiceAsLargeLooksTheSame();
     void screenReaderExtentsInTheWindowsUnits();
     void factorWithinThePlausibleRange_data();
@@ -216,6 +375,8 @@ private:
     QList<QRect> m_enterprise96, m_person96;
     // The peak resident size of a plain start at 96 dpi, its window shown.
     qint64 m_peak96 = 0;
+    // The window at 100 % and at 200 %, taken once.
+    QImage m_shots[2];
 };
 
 void e2e_HighDpi::initTestCase()
@@ -316,6 +477,11 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
             }, 10000);
             QVERIFY2(alike, qPrintable(QStringLiteral("%1 page:\n  actual %2\n  96 dpi %3")
                                            .arg(page == 0 ? "enterprise" : "person", describe(actual), describe(design))));
+            // And as the description places them, not only as the program does at 96 dpi.
+            const QStringList missing =
+                missingDesignedControls(viewableRectanglesInParents(s), page == 0 ? kEnterprisePage : kPersonPage, factor);
+            QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not where the description places them: ") +
+                                                   missing.join(QStringLiteral("; "))));
         }
     }
 
@@ -335,26 +501,66 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
 // resolution. The mean difference per colour channel stays below 4 of 255 (measured: 2.9,
 // nearly all of it at the edges of text, which is hinted at each size on its own). A window
 // left at its 96-dpi size on the 200 % desktop gives 195: most of its place shows the screen
-// behind it.
+// behind it. A part missing at 200 % moves that mean by 0.1 to 0.6, so the parts are also
+// compared one by one (kParts); each fault row paints a part out of the 200 % window, as a
+// fault that drew the window without it would, and the comparison must name that part.
+void e2e_HighDpi::twiceAsLargeLooksTheSame_data()
+{
+    QTest::addColumn<QList<QRect>>("paintedOut");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QString>("part");
+    const QRgb face = qRgb(0xc0, 0xc0, 0xc0), window = qRgb(0xff, 0xff, 0xff); // clBtnFace, clWindow
+    QTest::newRow("as drawn") << QList<QRect>() << face << QString();
+    QTest::newRow("both headings gone") << kParts[1].rects << face << QString::fromLatin1(kParts[1].name);
+    QTest::newRow("the status bar flat") << kParts[4].rects << face << QString::fromLatin1(kParts[4].name);
+    // The captions inside the tabs, the focus frame round Предприятие left as it is.
+    QTest::newRow("the tab captions gone") << QList<QRect>{QRect(19, 12, 51, 15), QRect(87, 12, 90, 13)} << face
+                                          << QString::fromLatin1(kParts[0].name);
+    // Inside the memo's sunken border.
+    QTest::newRow("the memo's text gone") << QList<QRect>{QRect(282, 50, 221, 237).translated(kSheet)} << window
+                                         << QString::fromLatin1(kParts[3].name);
+}
+
 void e2e_HighDpi::twiceAsLargeLooksTheSame()
 {
-    QImage at[2];
+    QFETCH(QList<QRect>, paintedOut);
+    QFETCH(QRgb, colour);
+    QFETCH(QString, part);
     const int dpis[] = {96, 192};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && m_shots[i].isNull(); ++i) {
         Session s;
         QVERIFY(start(s, dpis[i], {}, false));
         // Where the window belongs at that factor, wherever it is.
-        at[i] = settledCapture(s, scaled(kDesigned, i + 1));
-        QVERIFY(!at[i].isNull());
+        m_shots[i] = settledCapture(s, scaled(kDesigned, i + 1));
+        QVERIFY(!m_shots[i].isNull());
         if (qEnvironmentVariableIsSet("E2E_HIGH_DPI_SHOTS"))
-            at[i].save(QStringLiteral("%1/window-%2dpi.png").arg(qEnvironmentVariable("E2E_HIGH_DPI_SHOTS")).arg(dpis[i]));
+            m_shots[i].save(QStringLiteral("%1/window-%2dpi.png").arg(qEnvironmentVariable("E2E_HIGH_DPI_SHOTS")).arg(dpis[i]));
         const QString failure = s.close();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    const double difference = halvedDifference(at[1], at[0]);
+    QImage large = m_shots[1];
+    QPainter painter(&large);
+    for (const QRect &r : paintedOut)
+        painter.fillRect(scaled(r, 2), QColor(colour));
+    painter.end();
+
+    const double difference = halvedDifference(large, m_shots[0]);
     qInfo("mean difference of the halved 200 %% window against the 100 %% one: %.2f of 255 (sizes %dx%d, %dx%d)", difference,
-          at[1].width(), at[1].height(), at[0].width(), at[0].height());
-    QVERIFY2(difference < 4, qPrintable(QString::number(difference)));
+          large.width(), large.height(), m_shots[0].width(), m_shots[0].height());
+    QStringList differing;
+    for (const WindowPart &p : kParts) {
+        const PartDifference d = partDifference(large, m_shots[0], p.rects);
+        qInfo("%s: largest block difference %.1f, %.1f %% of the blocks over %.0f", p.name, d.largest, 100 * d.share,
+              kBlockMargin);
+        if (d.wrong())
+            differing << QString::fromLatin1(p.name);
+    }
+    if (part.isEmpty()) {
+        QVERIFY2(difference < 4, qPrintable(QString::number(difference)));
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral(", "))));
+    } else {
+        QVERIFY2(differing == QStringList{part}, qPrintable(QStringLiteral("differing: ") + differing.join(QStringLiteral(", "))));
+    }
 }
 
 // Qt 6.4 gives AT-SPI the controls' extents in the window's own units at any factor: a

@@ -10,7 +10,7 @@
 // AT-SPI's roles, by the numbers screen readers read (the role names differ between
 // toolkits' bridges), and its states, as their bit numbers: those the tests look for.
 enum class AccessibleRole {
-    CheckBox = 7, ComboBox = 11, Filler = 20, Frame = 23, PageTab = 37, PageTabList = 38, RadioButton = 44,
+    CheckBox = 7, ComboBox = 11, Filler = 20, Frame = 23, PageTab = 37, PageTabList = 38, PushButton = 43, RadioButton = 44,
     Slider = 51, SpinButton = 52, TableCell = 56, Text = 61, Tree = 65, TreeTable = 66, TreeItem = 91,
 };
 enum class AccessibleState { Active = 1, Checked = 4, Expanded = 10, Focused = 12, Selected = 23, Showing = 25 };
