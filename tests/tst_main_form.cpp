@@ -288,6 +288,32 @@ void tst_MainForm::statusBar()
     for (int x = 2; x < 116; ++x)
         for (int y = 4; y < 17; ++y)
             QCOMPARE(image.pixelColor(x, y), face);
+    // Every panel has its bevel, at the edges the widths give (the fourth one's right edge lies
+    // under the size grip), read pixel by pixel from what the bar draws, at two widths.
+    for (const QSize client : {QSize(554, 439), QSize(800, 439)}) {
+        resizeClient(*form, client);
+        const QImage drawn = bar->widget()->grab().toImage();
+        const int width = drawn.width(), grip = 17;
+        const int lefts[] = {0, 120, 240, 360}, rights[] = {117, 237, 357, width - 1};
+        for (int i = 0; i < 4; ++i) {
+            const QString where = QStringLiteral("panel %1 at a width of %2").arg(i + 1).arg(width);
+            const int left = lefts[i], right = rights[i], end = i < 3 ? right : width - grip - 1;
+            for (int x = left; x < end; ++x) {
+                QVERIFY2(drawn.pixelColor(x, 2) == shadow, qPrintable(where + QStringLiteral(": top edge at x=%1").arg(x)));
+                QVERIFY2(drawn.pixelColor(x + 1, 18) == light, qPrintable(where + QStringLiteral(": bottom edge at x=%1").arg(x + 1)));
+            }
+            for (int y = 3; y < 18; ++y) {
+                QVERIFY2(drawn.pixelColor(left, y) == shadow, qPrintable(where + QStringLiteral(": left edge at y=%1").arg(y)));
+                if (i < 3)
+                    QVERIFY2(drawn.pixelColor(right, y) == light, qPrintable(where + QStringLiteral(": right edge at y=%1").arg(y)));
+            }
+            // Between two panels the bar's face shows.
+            if (i < 3)
+                for (int y = 2; y < 19; ++y)
+                    QVERIFY2(drawn.pixelColor(right + 1, y) == face, qPrintable(where + QStringLiteral(": gap at y=%1").arg(y)));
+        }
+    }
+    resizeClient(*form, QSize(554, 439));
 
     // The size grip sits in the bar's bottom-right corner.
     const QList<QSizeGrip *> grips = bar->widget()->findChildren<QSizeGrip *>();
