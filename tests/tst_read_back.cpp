@@ -1531,10 +1531,12 @@ void tst_ReadBack::tabOrderIsTheFocusChain()
     };
     const auto walks = [&](const QStringList &expected) {
         QCOMPARE(tabWalk(*form, false), expected);
+        // Shift+Tab runs the same way back.
         QStringList backwards = expected;
         std::reverse(backwards.begin(), backwards.end());
         QCOMPARE(tabWalk(*form, true), backwards);
     };
+    // A failed check inside the steps ends the row.
     if (whileHeld) {
         change();
         QVERIFY(!form->Edit1->hasWidget());
@@ -1542,12 +1544,14 @@ void tst_ReadBack::tabOrderIsTheFocusChain()
     showWithEveryWidget(*form);
     form->PageControl1->setActivePage(form->TabSheet1);
     settle();
-    if (whileHeld) {
-        walks(changedWalk);
-        return;
+    if (!whileHeld) {
+        walks(describedWalk);
+        if (QTest::currentTestFailed())
+            return;
+        change();
+        if (QTest::currentTestFailed())
+            return;
     }
-    walks(describedWalk);
-    change();
     walks(changedWalk);
 }
 
