@@ -6,8 +6,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -594,8 +594,7 @@ void tst_MainForm::everyControlScaledAt120Dpi()
     MainFormPtr form = showMainForm();
     QCOMPARE(form->font().height(), -14);
     QCOMPARE(TForm::measureTextHeight(form->font()), 16);
-    form->PageControl1->setActivePage(form->TabSheet1);
-    form->PageControl1->setActivePage(form->TabSheet2);
+    form->PageControl1->releasePages();
 
     auto *control = dynamic_cast<TControl *>(form->findComponent(name));
     QVERIFY(control);

@@ -10,7 +10,8 @@
 //   window draws now: no setter leaves a stale drawing behind. A value that nothing shows
 //   leaves the screen as it was.
 // And what the user changes in a widget (typing, a click, a key, the window moved) reaches
-// the control's getter.
+// the control's getter; and the tab order, described against the stored order and changed at
+// run time, is where Tab and Shift+Tab take the focus.
 #include "layer_test.h"
 #include "main_form.h"
 #include "recording_device.h"
