@@ -46,6 +46,27 @@ void setField(TComboBox &combo, const QString &field)
 
 TComboBox *comboBox(TForm1 &form, const QString &name) { return name == "ComboBox1" ? form.ComboBox1 : form.ComboBox2; }
 
+// Types `text` as an input method does: each run of characters committed at once to the
+// object that has the focus, as a composed character or a chosen word reaches it; "\b" is
+// still the Backspace key.
+void commit(const QString &text)
+{
+    const QStringList runs = text.split(u'\b');
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        if (i > 0)
+            key(Qt::Key_Backspace);
+        if (runs[i].isEmpty())
+            continue;
+        QObject *target = QGuiApplication::focusObject();
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(target, &query);
+        QVERIFY2(query.value(Qt::ImEnabled).toBool(), "the field takes no input method");
+        QInputMethodEvent event;
+        event.setCommitString(runs[i]);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
 } // namespace
 
 class tst_ComboCompletion : public QObject {
@@ -60,57 +81,62 @@ private slots:
     void focusLeavingKeepsTheChoice();
 };
 
+enum class Typing { Keys, InputMethod };
+Q_DECLARE_METATYPE(Typing)
+
 void tst_ComboCompletion::typing_data()
 {
+    QTest::addColumn<Typing>("by");
     QTest::addColumn<QString>("combo");
     QTest::addColumn<QString>("start"); // as fieldOf writes it, before any choice
-    QTest::addColumn<QString>("keys");  // typed one by one; \b is Backspace
+    QTest::addColumn<QString>("keys");  // typed one by one, or committed by runs; \b is Backspace
     QTest::addColumn<QString>("field");
 
+    // Each case typed on the keyboard and committed by an input method, which completes the same.
+    const auto row = [](const char *name, const QString &combo, const QString &start, const QString &keys, const QString &field) {
+        QTest::addRow("keys: %s", name) << Typing::Keys << combo << start << keys << field;
+        if (keys.count(u'\b') < keys.size()) // a case of Backspace alone has nothing to commit
+            QTest::addRow("input method: %s", name) << Typing::InputMethod << combo << start << keys << field;
+    };
     const QString education = "ComboBox1", speciality = "ComboBox2";
     // The first item in list order that begins with the search text.
-    QTest::newRow("н chooses Неполное высшее, not Высшее") << education << "|" << "н" << "н[еполное высшее] item=1";
-    QTest::newRow("н then а chooses Начальное") << education << "|" << "на" << "на[чальное] item=4";
-    QTest::newRow("capital Н is kept as typed") << education << "|" << "Н" << "Н[еполное высшее] item=1";
-    QTest::newRow("mixed case is kept as typed") << education << "|" << "нЕП" << "нЕП[олное высшее] item=1";
-    QTest::newRow("в chooses Высшее") << education << "|" << "в" << "в[ысшее] item=0";
-    QTest::newRow("the whole item typed out: nothing left to select") << speciality << "|" << "Врач" << "Врач| item=0";
-    QTest::newRow("every letter completes again") << speciality << "|" << "си" << "си[стемотехник] item=4";
-    QTest::newRow("с alone chooses Строитель, first in list order") << speciality << "|" << "с" << "с[троитель] item=3";
-    QTest::newRow("Неполное с chooses Неполное среднее") << education << "|" << "неполное с" << "неполное с[реднее] item=3";
+    row("н chooses Неполное высшее, not Высшее", education, "|", "н", "н[еполное высшее] item=1");
+    row("н then а chooses Начальное", education, "|", "на", "на[чальное] item=4");
+    row("capital Н is kept as typed", education, "|", "Н", "Н[еполное высшее] item=1");
+    row("mixed case is kept as typed", education, "|", "нЕП", "нЕП[олное высшее] item=1");
+    row("в chooses Высшее", education, "|", "в", "в[ысшее] item=0");
+    row("the whole item typed out: nothing left to select", speciality, "|", "Врач", "Врач| item=0");
+    row("every letter completes again", speciality, "|", "си", "си[стемотехник] item=4");
+    row("с alone chooses Строитель, first in list order", speciality, "|", "с", "с[троитель] item=3");
+    row("Неполное с chooses Неполное среднее", education, "|", "неполное с", "неполное с[реднее] item=3");
 
     // No item begins with the search text: the character is typed as free text.
-    QTest::newRow("Х finds no speciality: free text") << speciality << "|" << "Х" << "Х| item=-1";
-    QTest::newRow("letters after Х stay free text") << speciality << "|" << "Хирург" << "Хирург| item=-1";
-    QTest::newRow("a non-matching letter after a completion replaces the rest")
-        << speciality << "|" << "фх" << "фх| item=1";
+    row("Х finds no speciality: free text", speciality, "|", "Х", "Х| item=-1");
+    row("letters after Х stay free text", speciality, "|", "Хирург", "Хирург| item=-1");
+    row("a non-matching letter after a completion replaces the rest", speciality, "|", "фх", "фх| item=1");
 
     // Backspace: deletes the selection or the character before the caret; the choice goes.
-    QTest::newRow("Backspace after a completion clears the choice") << education << "|" << "н\b" << "н| item=-1";
-    QTest::newRow("Backspace twice empties the field") << education << "|" << "н\b\b" << "| item=-1";
-    QTest::newRow("Backspace leaving an item's exact text chooses nothing")
-        << speciality << "|" << "Врачи\b" << "Врач| item=-1";
-    QTest::newRow("Backspace after a completion deletes only the completed rest") << education << "|" << "н\bс" << "нс| item=-1";
-    QTest::newRow("typing after Backspace completes again") << education << "|" << "н\b\bс" << "с[реднее] item=2";
-    QTest::newRow("Backspace before the caret in the middle") << speciality << "Хир|ург" << "\b" << "Хи|ург item=-1";
-    QTest::newRow("Backspace at the start deletes nothing") << speciality << "|Хирург" << "\b" << "|Хирург item=-1";
-    QTest::newRow("Backspace in an empty field does nothing") << education << "|" << "\b" << "| item=-1";
-    QTest::newRow("Backspace deletes a selection in the middle") << speciality << "Х[ир]ург" << "\b" << "Х|ург item=-1";
+    row("Backspace after a completion clears the choice", education, "|", "н\b", "н| item=-1");
+    row("Backspace twice empties the field", education, "|", "н\b\b", "| item=-1");
+    row("Backspace leaving an item's exact text chooses nothing", speciality, "|", "Врачи\b", "Врач| item=-1");
+    row("Backspace after a completion deletes only the completed rest", education, "|", "н\bс", "нс| item=-1");
+    row("typing after Backspace completes again", education, "|", "н\b\bс", "с[реднее] item=2");
+    row("Backspace before the caret in the middle", speciality, "Хир|ург", "\b", "Хи|ург item=-1");
+    row("Backspace at the start deletes nothing", speciality, "|Хирург", "\b", "|Хирург item=-1");
+    row("Backspace in an empty field does nothing", education, "|", "\b", "| item=-1");
+    row("Backspace deletes a selection in the middle", speciality, "Х[ир]ург", "\b", "Х|ург item=-1");
 
     // The search text: before the selection when there is one, else the whole text.
-    QTest::newRow("a selection in the middle: the text before it plus the character")
-        << speciality << "С[ы]р" << "т" << "Ст[роитель] item=3";
-    QTest::newRow("a selection in the middle, no match: typed over the selection")
-        << speciality << "В[ра]ч" << "x" << "Вx|ч item=-1";
-    QTest::newRow("the caret in the middle: the whole text plus the character")
-        << education << "Ср|е" << "д" << "Сред[нее] item=2";
-    QTest::newRow("the caret in the middle, no match: typed at the caret")
-        << education << "Ср|е" << "ы" << "Сры|е item=-1";
-    QTest::newRow("all selected: the character alone") << speciality << "[Хирург]" << "э" << "э[кономист] item=5";
+    row("a selection in the middle: the text before it plus the character", speciality, "С[ы]р", "т", "Ст[роитель] item=3");
+    row("a selection in the middle, no match: typed over the selection", speciality, "В[ра]ч", "x", "Вx|ч item=-1");
+    row("the caret in the middle: the whole text plus the character", education, "Ср|е", "д", "Сред[нее] item=2");
+    row("the caret in the middle, no match: typed at the caret", education, "Ср|е", "ы", "Сры|е item=-1");
+    row("all selected: the character alone", speciality, "[Хирург]", "э", "э[кономист] item=5");
 }
 
 void tst_ComboCompletion::typing()
 {
+    QFETCH(Typing, by);
     QFETCH(QString, combo);
     QFETCH(QString, start);
     QFETCH(QString, keys);
@@ -120,7 +146,10 @@ void tst_ComboCompletion::typing()
     box->setFocus();
     setField(*box, start);
     QCOMPARE(fieldOf(*box), start + " item=-1");
-    type(keys);
+    if (by == Typing::Keys)
+        type(keys);
+    else
+        commit(keys);
     QCOMPARE(fieldOf(*box), field);
     QCOMPARE(box->text(), box->comboBox()->lineEdit()->text());
     // Typing never opens the list.

@@ -6,8 +6,12 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,6 +21,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -69,6 +75,8 @@ private slots:
     void pageSwitchFromEveryControlOfThePages();
     void scalingAtLoad_data();
     void scalingAtLoad();
+    void everyControlScaledAt120Dpi_data();
+    void everyControlScaledAt120Dpi();
     void hiddenPageMakesItsWidgetsWhenNeeded_data();
     void hiddenPageMakesItsWidgetsWhenNeeded();
     void controlsPlacedAtRunTime();
@@ -288,6 +296,32 @@ void tst_MainForm::statusBar()
     for (int x = 2; x < 116; ++x)
         for (int y = 4; y < 17; ++y)
             QCOMPARE(image.pixelColor(x, y), face);
+    // Every panel has its bevel, at the edges the widths give (the fourth one's right edge lies
+    // under the size grip), read pixel by pixel from what the bar draws, at two widths.
+    for (const QSize client : {QSize(554, 439), QSize(800, 439)}) {
+        resizeClient(*form, client);
+        const QImage drawn = bar->widget()->grab().toImage();
+        const int width = drawn.width(), grip = 17;
+        const int lefts[] = {0, 120, 240, 360}, rights[] = {117, 237, 357, width - 1};
+        for (int i = 0; i < 4; ++i) {
+            const QString where = QStringLiteral("panel %1 at a width of %2").arg(i + 1).arg(width);
+            const int left = lefts[i], right = rights[i], end = i < 3 ? right : width - grip - 1;
+            for (int x = left; x < end; ++x) {
+                QVERIFY2(drawn.pixelColor(x, 2) == shadow, qPrintable(where + QStringLiteral(": top edge at x=%1").arg(x)));
+                QVERIFY2(drawn.pixelColor(x + 1, 18) == light, qPrintable(where + QStringLiteral(": bottom edge at x=%1").arg(x + 1)));
+            }
+            for (int y = 3; y < 18; ++y) {
+                QVERIFY2(drawn.pixelColor(left, y) == shadow, qPrintable(where + QStringLiteral(": left edge at y=%1").arg(y)));
+                if (i < 3)
+                    QVERIFY2(drawn.pixelColor(right, y) == light, qPrintable(where + QStringLiteral(": right edge at y=%1").arg(y)));
+            }
+            // Between two panels the bar's face shows.
+            if (i < 3)
+                for (int y = 2; y < 19; ++y)
+                    QVERIFY2(drawn.pixelColor(right + 1, y) == face, qPrintable(where + QStringLiteral(": gap at y=%1").arg(y)));
+        }
+    }
+    resizeClient(*form, QSize(554, 439));
 
     // The size grip sits in the bar's bottom-right corner.
     const QList<QSizeGrip *> grips = bar->widget()->findChildren<QSizeGrip *>();
@@ -509,6 +543,79 @@ void tst_MainForm::scalingAtLoad()
         QCOMPARE(area->horizontalScrollBar()->maximum(), 661 - view.width());
         QCOMPARE(area->verticalScrollBar()->maximum(), 454 + 19 - view.height());
     }
+}
+
+
+enum class Sizing { Edges, ToCaption, HeightToText, Docked };
+Q_DECLARE_METATYPE(Sizing)
+
+namespace {
+// Every control that the description places, with its designed bounds and how its size comes.
+void addDesignedBounds(const QJsonObject &component, bool isForm)
+{
+    const QJsonObject p = component.value(QStringLiteral("properties")).toObject();
+    const QString cls = component.value(QStringLiteral("class")).toString();
+    if (!isForm && p.contains(QStringLiteral("Left"))) {
+        const QRect designed(p.value(QStringLiteral("Left")).toInt(), p.value(QStringLiteral("Top")).toInt(),
+                             p.value(QStringLiteral("Width")).toInt(), p.value(QStringLiteral("Height")).toInt());
+        // A label sizes itself to its caption, an edit its height to its text (both AutoSize, as
+        // the description leaves them); the status bar is docked to the window's bottom edge.
+        const Sizing sizing = cls == u"TLabel"       ? Sizing::ToCaption
+                              : cls == u"TEdit"      ? Sizing::HeightToText
+                              : cls == u"TStatusBar" ? Sizing::Docked
+                                                     : Sizing::Edges;
+        const QString name = component.value(QStringLiteral("name")).toString();
+        QTest::newRow(qPrintable(name)) << name << designed << sizing;
+    }
+    for (const QJsonValue &child : component.value(QStringLiteral("children")).toArray())
+        addDesignedBounds(child.toObject(), false);
+}
+} // namespace
+
+void tst_MainForm::everyControlScaledAt120Dpi_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("designed");
+    QTest::addColumn<Sizing>("sizing");
+    QFile file(QStringLiteral(":/forms/TFORM1"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    addDesignedBounds(QJsonDocument::fromJson(file.readAll()).object(), true);
+}
+
+// At 120 dpi the form's font of -11 becomes -14, whose text is 16 pixels high against the
+// design's 13: every control's edges are the designed ones times 16/13, rounded, as its
+// widget stands in its parent (what sizes itself keeps its scaled place).
+void tst_MainForm::everyControlScaledAt120Dpi()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, designed);
+    QFETCH(Sizing, sizing);
+    Screen::setPixelsPerInchForTesting(120);
+    MainFormPtr form = showMainForm();
+    QCOMPARE(form->font().height(), -14);
+    QCOMPARE(TForm::measureTextHeight(form->font()), 16);
+    form->PageControl1->releasePages();
+
+    auto *control = dynamic_cast<TControl *>(form->findComponent(name));
+    QVERIFY(control);
+    QWidget *widget = control->makeWidget();
+    QVERIFY(widget && widget->parentWidget());
+    const auto scaled = [](int v) { return int(std::lround(v * 16.0 / 13.0)); };
+    const int left = scaled(designed.left()), top = scaled(designed.top());
+    QRect expected(left, top, scaled(designed.left() + designed.width()) - left, scaled(designed.top() + designed.height()) - top);
+    if (sizing == Sizing::ToCaption) {
+        const auto *label = qobject_cast<QLabel *>(widget);
+        QVERIFY(label);
+        const QFontMetrics metrics(label->font());
+        expected.setSize(QSize(metrics.horizontalAdvance(label->text()), metrics.height()));
+    } else if (sizing == Sizing::HeightToText) {
+        // The frame round the text keeps its designed size, the text of 13 pixels at design.
+        expected.setHeight(designed.height() - 13 + QFontMetrics(widget->font()).height());
+    } else if (sizing == Sizing::Docked) {
+        const QSize client = widget->parentWidget()->size();
+        expected = QRect(0, client.height() - designed.height(), client.width(), designed.height());
+    }
+    QCOMPARE(widget->geometry(), expected);
 }
 
 

@@ -18,6 +18,7 @@
 #include <QStyleOptionSlider>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <limits>
 
 using namespace PersonPage;
@@ -354,7 +355,12 @@ void tst_PersonPage::spinnerSteps()
         else
             key(direction > 0 ? Qt::Key_Up : Qt::Key_Down);
         // Plain digits all the way: never a thousands separator.
-        QVERIFY2(form->Edit2->text().size() == 4 && form->Edit2->text().toInt() > 0, qPrintable(form->Edit2->text()));
+        const QString shown = form->Edit2->lineEdit()->text();
+        QVERIFY2(shown.size() == 4 && shown.toInt() > 0, qPrintable(shown));
+        // Each step moves by one from 1980 and stops at the ends of 1900 to 2007: never a
+        // year beyond them, not even for one step.
+        const int expected = std::clamp(1980 + direction * (i + 1), 1900, 2007);
+        QVERIFY2(shown == QString::number(expected), qPrintable(QStringLiteral("step %1 shows %2, not %3").arg(i + 1).arg(shown).arg(expected)));
     }
     QCOMPARE(form->Edit2->text(), text);
     QCOMPARE(form->UpDown1->position(), text.toInt());

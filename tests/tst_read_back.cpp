@@ -10,7 +10,8 @@
 //   window draws now: no setter leaves a stale drawing behind. A value that nothing shows
 //   leaves the screen as it was.
 // And what the user changes in a widget (typing, a click, a key, the window moved) reaches
-// the control's getter.
+// the control's getter; and the tab order, described against the stored order and changed at
+// run time, is where Tab and Shift+Tab take the focus.
 #include "layer_test.h"
 #include "main_form.h"
 #include "recording_device.h"
@@ -338,13 +339,15 @@ bool dockedAtBottom(TControl &c)
 }
 
 // The tab order as Qt's focus chain shows it: the control's place among its siblings holds
-// when the chain visits them in the order of their TabOrder.
+// when the chain visits them in the order of their TabOrder numbers, equal numbers in stored
+// order (sorted here, not taken from the layer's own list).
 QJsonValue tabOrderShown(TWinControl &c)
 {
     std::vector<TWinControl *> siblings;
-    for (TWinControl *s : c.parent()->tabList())
-        if (s->focusWidget())
-            siblings.push_back(s);
+    for (TControl *s : c.parent()->controls())
+        if (auto *w = dynamic_cast<TWinControl *>(s); w && w->focusWidget())
+            siblings.push_back(w);
+    std::stable_sort(siblings.begin(), siblings.end(), [](TWinControl *a, TWinControl *b) { return a->tabOrder() < b->tabOrder(); });
     std::vector<TWinControl *> chain;
     QWidget *start = c.widget()->window();
     for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain())
@@ -1117,6 +1120,8 @@ private slots:
     void userChangesReachTheModel();
     void itemSettersShow_data();
     void itemSettersShow();
+    void tabOrderIsTheFocusChain_data();
+    void tabOrderIsTheFocusChain();
 
 private:
     void changeShows(const std::function<void(TForm1 &)> &action, const QString &component, const QString &property);
@@ -1408,6 +1413,147 @@ void tst_ReadBack::changeShows(const UserAction &action, const QString &componen
     COMPARE_TEXT(text(shownValue(where, *info)), now);
     if (form->widget()->isVisible())
         QVERIFY2(onScreen(*form) == drawnNow(*form), "the screen shows what the window drew before the change");
+}
+
+namespace {
+
+// "Edit1=10, Edit3=5" as the TabOrder of each control named.
+std::vector<std::pair<QString, int>> tabOrders(const QString &list)
+{
+    std::vector<std::pair<QString, int>> orders;
+    for (const QString &item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(QLatin1Char('='));
+        orders.emplace_back(parts.value(0), parts.value(1).toInt());
+    }
+    return orders;
+}
+
+// The program's description with the TabOrder of some of its controls changed.
+QJsonObject withTabOrders(QJsonObject component, const std::vector<std::pair<QString, int>> &orders)
+{
+    const QString name = component.value(QStringLiteral("name")).toString();
+    for (const auto &[control, order] : orders)
+        if (control == name) {
+            QJsonObject properties = component.value(QStringLiteral("properties")).toObject();
+            properties.insert(QStringLiteral("TabOrder"), order);
+            component.insert(QStringLiteral("properties"), properties);
+        }
+    QJsonArray children = component.value(QStringLiteral("children")).toArray();
+    for (qsizetype i = 0; i < children.size(); ++i)
+        children[i] = withTabOrders(children[i].toObject(), orders);
+    if (!children.isEmpty())
+        component.insert(QStringLiteral("children"), children);
+    return component;
+}
+
+// Where the keyboard goes from the tab row of the person page, Tab by Tab (or Shift+Tab),
+// until it is back on the tab row: the controls' names.
+QStringList tabWalk(TForm1 &form, bool backwards)
+{
+    QWidget *tabRow = form.PageControl1->tabWidget()->tabBar();
+    tabRow->setFocus(Qt::TabFocusReason);
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused == tabRow)
+            return names;
+        QString name = focused ? QStringLiteral("unnamed ") + QLatin1String(focused->metaObject()->className()) : QStringLiteral("nothing");
+        for (int c = 0; c < form.componentCount(); ++c)
+            if (auto *w = dynamic_cast<TWinControl *>(form.component(c)); w && w->focusWidget() == focused)
+                name = w->name();
+        names << name;
+    }
+    names << QStringLiteral("(never back on the tab row)");
+    return names;
+}
+
+} // namespace
+
+void tst_ReadBack::tabOrderIsTheFocusChain_data()
+{
+    QTest::addColumn<QString>("described"); // TabOrder given by the description, over the program's own
+    QTest::addColumn<QStringList>("describedWalk");
+    QTest::addColumn<QString>("changed"); // TabOrder set at run time
+    QTest::addColumn<QStringList>("changedWalk");
+    QTest::addColumn<bool>("whileHeld"); // changed while the page still holds its widgets back
+
+    const QString reversed = "Edit1=10, ComboBox1=9, Edit2=8, UpDown1=7, ComboBox2=6, Edit3=5, GroupBox1=4, RadioGroup1=3, "
+                             "CheckBox1=2, CheckBox2=1, TrackBar=0";
+    const QStringList program = {"Edit1", "ComboBox1", "Edit2", "ComboBox2", "Edit3", "RadioButton4", "CheckBox1", "CheckBox2", "TrackBar"};
+    QStringList backwards = program;
+    std::reverse(backwards.begin(), backwards.end());
+    for (const bool held : {false, true}) {
+        const char *when = held ? "before the page is shown" : "on the shown page";
+        QTest::addRow("the program's order, Edit1 and Edit3 swapped %s", when)
+            << "" << program << "Edit1=5, Edit3=0"
+            << QStringList{"Edit3", "ComboBox1", "Edit2", "ComboBox2", "Edit1", "RadioButton4", "CheckBox1", "CheckBox2", "TrackBar"}
+            << held;
+        QTest::addRow("described in reverse of the stored order, Edit1 and Edit3 swapped %s", when)
+            << reversed << backwards << "Edit1=5, Edit3=10"
+            << QStringList{"TrackBar", "CheckBox2", "CheckBox1", "RadioButton4", "Edit1", "ComboBox2", "Edit2", "ComboBox1", "Edit3"}
+            << held;
+        QTest::addRow("described in reverse, the last one moved to the front %s", when)
+            << reversed << backwards << "Edit1=-1"
+            << QStringList{"Edit1", "TrackBar", "CheckBox2", "CheckBox1", "RadioButton4", "Edit3", "ComboBox2", "Edit2", "ComboBox1"}
+            << held;
+        // Equal numbers keep the stored order among themselves; gaps between numbers do nothing.
+        QTest::addRow("equal and sparse numbers, then one moved past the rest %s", when)
+            << "Edit1=40, ComboBox1=40, Edit2=20, UpDown1=20, ComboBox2=7, Edit3=7, GroupBox1=100, RadioGroup1=0, CheckBox1=0, "
+               "CheckBox2=-5, TrackBar=100"
+            << QStringList{"CheckBox2", "CheckBox1", "ComboBox2", "Edit3", "Edit2", "Edit1", "ComboBox1", "RadioButton4", "TrackBar"}
+            << "CheckBox2=1000"
+            << QStringList{"CheckBox1", "ComboBox2", "Edit3", "Edit2", "Edit1", "ComboBox1", "RadioButton4", "TrackBar", "CheckBox2"}
+            << held;
+    }
+}
+
+// The order that the description and a run-time change give, read where the user meets it:
+// Tab and Shift+Tab through the person page.
+void tst_ReadBack::tabOrderIsTheFocusChain()
+{
+    QFETCH(QString, described);
+    QFETCH(QStringList, describedWalk);
+    QFETCH(QString, changed);
+    QFETCH(QStringList, changedWalk);
+    QFETCH(bool, whileHeld);
+
+    const QByteArray json = QJsonDocument(withTabOrders(m_description, tabOrders(described))).toJson();
+    MainFormPtr form(new TForm1(Application));
+    form->readDescription(json, QStringLiteral("TFORM1"));
+    const auto change = [&] {
+        for (const auto &[name, order] : tabOrders(changed)) {
+            auto *control = dynamic_cast<TWinControl *>(form->findComponent(name));
+            QVERIFY2(control, qPrintable(name));
+            control->setTabOrder(order);
+            QCOMPARE(control->tabOrder(), order);
+        }
+    };
+    const auto walks = [&](const QStringList &expected) {
+        QCOMPARE(tabWalk(*form, false), expected);
+        // Shift+Tab runs the same way back.
+        QStringList backwards = expected;
+        std::reverse(backwards.begin(), backwards.end());
+        QCOMPARE(tabWalk(*form, true), backwards);
+    };
+    // A failed check inside the steps ends the row.
+    if (whileHeld) {
+        change();
+        QVERIFY(!form->Edit1->hasWidget());
+    }
+    showWithEveryWidget(*form);
+    form->PageControl1->setActivePage(form->TabSheet1);
+    settle();
+    if (!whileHeld) {
+        walks(describedWalk);
+        if (QTest::currentTestFailed())
+            return;
+        change();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    walks(changedWalk);
 }
 
 LAYER_TEST_MAIN(tst_ReadBack)
