@@ -116,7 +116,7 @@ public:
             return;
         // From any sender: naming the service would have Qt look up its owner, a round trip.
         bus.connect(QString(), kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+                    SLOT(settingChanged(QDBusMessage)));
         for (PortalSetting &setting : m_settings) {
             QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
             read << setting.space << setting.key;
@@ -154,14 +154,17 @@ public:
     void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
 public slots:
-    void settingChanged(const QString &space, const QString &key, const QDBusVariant &value)
+    void settingChanged(const QDBusMessage &message)
     {
         guarded([&] {
+            const QVariantList arguments = message.arguments();
+            if (arguments.size() != 3)
+                return;
             for (PortalSetting &setting : m_settings) {
-                if (setting.space != space || setting.key != key)
+                if (setting.space != arguments[0].toString() || setting.key != arguments[1].toString())
                     continue;
                 setting.answered = setting.done = true;
-                setting.on = isOn(setting, unwrapped(value.variant()));
+                setting.on = isOn(setting, unwrapped(arguments[2]));
             }
             if (m_settled)
                 choose();
