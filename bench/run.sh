@@ -93,6 +93,12 @@ if [ "${BENCH_PORTAL:-0}" != 0 ]; then
     done
     "${portal_env[@]}" /usr/libexec/xdg-desktop-portal >/dev/null 2>&1 &
     portal=$!
+    # Asked before it has its name, the bus would start a portal of its own without the settings.
+    for _ in $(seq 100); do
+        dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+            string:org.freedesktop.portal.Desktop 2>/dev/null | grep -q true && break
+        sleep 0.05
+    done
     read_setting() {
         dbus-send --session --dest=org.freedesktop.portal.Desktop --print-reply /org/freedesktop/portal/desktop \
             org.freedesktop.portal.Settings.Read string:org.gnome.desktop.a11y.interface string:high-contrast 2>/dev/null
