@@ -61,8 +61,7 @@ QColor mixed(const QColor &from, const QColor &to, double t)
 struct PortalSetting {
     QString space;
     QString key;
-    QDBusPendingCall call = QDBusPendingCall::fromCompletedCall(QDBusMessage());
-    bool asked = false;
+    std::optional<QDBusPendingCall> call; // once asked
     bool answered = false; // an answer, not an error
     bool done = false;     // the answer or the error is taken
     bool on = false;
@@ -121,8 +120,7 @@ public:
             QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
             read << setting.space << setting.key;
             setting.call = bus.asyncCall(read);
-            setting.asked = true;
-            auto *watcher = new QDBusPendingCallWatcher(setting.call, this);
+            auto *watcher = new QDBusPendingCallWatcher(*setting.call, this);
             connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &setting](QDBusPendingCallWatcher *w) {
                 guarded([&] {
                     take(setting);
@@ -144,7 +142,7 @@ public:
         while (!allAnswered() && !deadline.hasExpired())
             QThread::usleep(200);
         for (PortalSetting &setting : m_settings)
-            if (setting.asked && setting.call.isFinished())
+            if (setting.call && setting.call->isFinished())
                 take(setting);
         m_settled = true;
         choose();
@@ -194,17 +192,17 @@ private:
     bool allAnswered() const
     {
         for (const PortalSetting &setting : m_settings)
-            if (setting.asked && !setting.call.isFinished())
+            if (setting.call && !setting.call->isFinished())
                 return false;
         return true;
     }
 
     void take(PortalSetting &setting)
     {
-        if (setting.done)
+        if (setting.done || !setting.call)
             return;
         setting.done = true;
-        const QDBusMessage reply = setting.call.reply();
+        const QDBusMessage reply = setting.call->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return; // no portal, no such setting, or no answer in the call's own time
         setting.answered = true;
