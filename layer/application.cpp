@@ -224,7 +224,7 @@ void setUpLayer()
     QApplication::setStyle(createWindowsStyle());
     QApplication::setPalette(classicPalette());
     // The desktop's answer on high contrast comes while the forms are built.
-    DesktopColors::start();
+    DesktopColors::start(classicPalette());
     PinnedFonts::install();
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());

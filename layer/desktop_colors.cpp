@@ -2,7 +2,6 @@
 // settings, the platform theme's palette, the GTK theme's name), and the palette it gives.
 #include "desktop_colors.h"
 
-#include "colors.h"
 #include "guard.h"
 
 #include <QApplication>
@@ -102,8 +101,9 @@ public:
     }
     static Watcher *instance() { return s_instance; }
 
-    void start()
+    void start(const QPalette &classic)
     {
+        m_classic = classic;
         readPlatformPalette();
         qApp->installEventFilter(this);
         // Without a session bus there is no portal, and asking would have the bus library
@@ -259,13 +259,14 @@ private:
         if (scheme == m_scheme)
             return;
         m_scheme = std::move(scheme);
-        QApplication::setPalette(m_scheme ? *m_scheme : classicPalette());
+        QApplication::setPalette(m_scheme ? *m_scheme : m_classic);
         if (m_changed)
             m_changed();
     }
 
     static inline Watcher *s_instance = nullptr;
     std::vector<PortalSetting> m_settings;
+    QPalette m_classic;
     std::optional<QPalette> m_platformPalette;
     std::optional<QPalette> m_scheme;
     std::function<void()> m_changed;
@@ -273,10 +274,10 @@ private:
     bool m_themeChangePending = false;
 };
 
-void start()
+void start(const QPalette &classic)
 {
     if (!Watcher::instance())
-        (new Watcher)->start();
+        (new Watcher)->start(classic);
 }
 
 void settle()

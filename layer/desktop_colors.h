@@ -11,8 +11,9 @@ namespace DesktopColors {
 
 // Begins to find out whether the desktop asks for high contrast: a KDE colour scheme is there
 // at once, the desktop portal's answer comes later, while the forms are built. Called once Qt
-// is up; changes are followed from then on.
-void start();
+// is up; changes are followed from then on. `classic` is the application's palette without a
+// request, set again when a request ends.
+void start(const QPalette &classic);
 // Waits for the portal's answer, a bounded time, and takes the scheme that is known then, so
 // that the first window's first frame has its colours. Called before the first window shows.
 void settle();
