@@ -209,8 +209,19 @@ private:
         setting.on = isOn(setting, unwrapped(reply.arguments().constFirst()));
     }
 
+    // Whether Qt's platform theme may have a palette of the desktop's: KDE's, which Qt's own
+    // KDE theme reads from the colour scheme, or one that the user names. Qt's generic theme
+    // has none, and asking it for its palette costs a quarter of a MiB at start-up.
+    static bool themeHasPalette()
+    {
+        return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive) ||
+               !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
+    }
+
     void readPlatformPalette()
     {
+        if (!themeHasPalette())
+            return;
         // Only a palette that the platform theme gives counts (KDE's, from its colour
         // scheme); without one Qt's palette is the style's.
         const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
