@@ -14,6 +14,10 @@
 #                                                          accessibility bus up beside the
 #                                                          session bus and Qt's bridge on,
 #                                                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+#   BENCH_PORTAL=1 bench/run.sh ...                       (GNOME's desktop portal answering on
+#                                                          the session bus, xdg-desktop-portal
+#                                                          with its GTK backend, high contrast
+#                                                          off; BENCH_PORTAL=high-contrast: on)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -34,7 +38,11 @@ busfile=$(mktemp)
 xvfb_pid=
 bus=
 a11y_bus=
-trap 'kill $a11y_bus $xvfb_pid $bus 2>/dev/null; wait $a11y_bus $xvfb_pid $bus 2>/dev/null; rm -f "$displayfile" "$busfile"' EXIT
+portal=
+portal_backend=
+portal_config=
+trap 'kill $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null; wait $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null
+      rm -rf "$displayfile" "$busfile" "$portal_config"' EXIT
 # shellcheck source=../scripts/xvfb.sh
 . "$here/scripts/xvfb.sh"
 start_xvfb "$displayfile" 1280x1024x24 || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
@@ -65,6 +73,41 @@ if [ "${BENCH_A11Y:-0}" = 1 ]; then
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 else
     unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+fi
+
+if [ "${BENCH_PORTAL:-0}" != 0 ]; then
+    [ -n "$bus" ] || { echo "bench/run.sh: BENCH_PORTAL needs the session bus" >&2; exit 1; }
+    # GNOME's portal as a GNOME session runs it, its settings in a key file of its own. The
+    # backend first, so that the portal finds it rather than having the bus start one.
+    portal_config=$(mktemp -d)
+    on=false
+    [ "$BENCH_PORTAL" = high-contrast ] && on=true
+    portal_env=(env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$portal_config")
+    "${portal_env[@]}" gsettings set org.gnome.desktop.a11y.interface high-contrast $on
+    "${portal_env[@]}" /usr/libexec/xdg-desktop-portal-gtk >/dev/null 2>&1 &
+    portal_backend=$!
+    for _ in $(seq 100); do
+        dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+            string:org.freedesktop.impl.portal.desktop.gtk 2>/dev/null | grep -q true && break
+        sleep 0.05
+    done
+    "${portal_env[@]}" /usr/libexec/xdg-desktop-portal >/dev/null 2>&1 &
+    portal=$!
+    # Asked before it has its name, the bus would start a portal of its own without the settings.
+    for _ in $(seq 100); do
+        dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+            string:org.freedesktop.portal.Desktop 2>/dev/null | grep -q true && break
+        sleep 0.05
+    done
+    read_setting() {
+        dbus-send --session --dest=org.freedesktop.portal.Desktop --print-reply /org/freedesktop/portal/desktop \
+            org.freedesktop.portal.Settings.Read string:org.gnome.desktop.a11y.interface string:high-contrast 2>/dev/null
+    }
+    for _ in $(seq 100); do
+        read_setting | grep -q "boolean $on" && break
+        sleep 0.05
+    done
+    read_setting | grep -q "boolean $on" || { echo "bench/run.sh: the desktop portal does not answer" >&2; exit 1; }
 fi
 
 # Both programs see the same environment: the xcb platform, no scaling, one locale, given by

@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "class_registry.h"
 #include "colors.h"
+#include "desktop_colors.h"
 #include "device_scale.h"
 #include "embedded_image.h"
 #include "exceptions.h"
@@ -53,12 +54,15 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     }
     QApplication::setWindowIcon(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : icon);
     Guard::setReporter(this);
+    // A change of the desktop's scheme shows again every colour that the forms name.
+    DesktopColors::setChangeHandler([this] { showSchemeColors(); });
 }
 
 TApplication::~TApplication()
 {
     // The forms go while this is still the application they may ask for.
     destroyComponents();
+    DesktopColors::setChangeHandler({});
     if (Guard::reporter() == this)
         Guard::setReporter(nullptr);
     if (m_host)
@@ -89,6 +93,8 @@ void TApplication::Run()
 {
     int exitCode = 0;
     if (m_mainForm && !m_loopError) {
+        // The first frame is drawn in the scheme the desktop asks for.
+        DesktopColors::settle();
         switch (m_show) {
         case ShowRequest::Maximized:
             m_mainForm->showMaximized();
@@ -116,6 +122,22 @@ void TApplication::Run()
     // destroys this object, and Qt after it. Nothing below this call may use the object.
     if (ApplicationHost *host = m_host)
         host->runEnded(*this, exitCode);
+}
+
+namespace {
+void showColorsOf(TComponent *component)
+{
+    if (auto *control = dynamic_cast<TControl *>(component))
+        control->showColor();
+    for (int i = 0; i < component->componentCount(); ++i)
+        showColorsOf(component->component(i));
+}
+} // namespace
+
+void TApplication::showSchemeColors()
+{
+    for (int i = 0; i < componentCount(); ++i)
+        showColorsOf(component(i));
 }
 
 void TApplication::terminate() { QCoreApplication::quit(); }
@@ -201,6 +223,8 @@ void setUpLayer()
 {
     QApplication::setStyle(createWindowsStyle());
     QApplication::setPalette(classicPalette());
+    // The desktop's answer on high contrast comes while the forms are built.
+    DesktopColors::start(classicPalette());
     PinnedFonts::install();
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());

@@ -105,6 +105,8 @@ private:
 
 private:
     void adoptForm(TForm *form);
+    // Every control of every form shows its colour again, from its name, in the scheme now.
+    void showSchemeColors();
 
     QString m_title;
     QString m_exeName;

@@ -1,6 +1,10 @@
 #include "colors.h"
 
+#include "desktop_colors.h"
+
 #include <QStyleFactory>
+
+#include <iterator>
 
 const Identifiers<TColor> colorIdentifiers = {
     {"clScrollBar", TColor::clScrollBar}, {"clBackground", TColor::clBackground},
@@ -22,8 +26,38 @@ const Identifiers<TColor> colorIdentifiers = {
     {"clWhite", TColor::clWhite},
 };
 
+namespace {
+// Where each system colour stands in the palette of a desktop's high-contrast scheme.
+struct PaletteEntry {
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+constexpr PaletteEntry kSystemColorEntries[] = {
+    {QPalette::Active, QPalette::Button},          {QPalette::Active, QPalette::Window},          // scroll bar, background
+    {QPalette::Active, QPalette::Highlight},       {QPalette::Active, QPalette::Button},          // captions
+    {QPalette::Active, QPalette::Button},          {QPalette::Active, QPalette::Base},            // menu, window
+    {QPalette::Active, QPalette::WindowText},      {QPalette::Active, QPalette::ButtonText},      // frame, menu text
+    {QPalette::Active, QPalette::WindowText},      {QPalette::Active, QPalette::HighlightedText}, // window text, caption text
+    {QPalette::Active, QPalette::Button},          {QPalette::Active, QPalette::Button},          // borders
+    {QPalette::Active, QPalette::Window},          {QPalette::Active, QPalette::Highlight},       // work space, highlight
+    {QPalette::Active, QPalette::HighlightedText}, {QPalette::Active, QPalette::Button},          // highlight text, face
+    {QPalette::Active, QPalette::Dark},            {QPalette::Disabled, QPalette::Text},          // shadow, grey text
+    {QPalette::Active, QPalette::ButtonText},      {QPalette::Active, QPalette::WindowText},      // button text, caption text
+    {QPalette::Active, QPalette::Light},           {QPalette::Active, QPalette::Shadow},          // highlight, dark shadow
+    {QPalette::Active, QPalette::Midlight},        {QPalette::Active, QPalette::ToolTipText},     // 3D light, info text
+    {QPalette::Active, QPalette::ToolTipBase},                                                    // info background
+};
+static_assert(std::size(kSystemColorEntries) == int(TColor::clBlack));
+} // namespace
+
 QColor toQColor(TColor color)
 {
+    // The system colours' names follow the desktop's high contrast; the fixed colours do not.
+    if (int(color) < int(TColor::clBlack))
+        if (const QPalette *scheme = DesktopColors::highContrast()) {
+            const PaletteEntry &entry = kSystemColorEntries[int(color)];
+            return scheme->color(entry.group, entry.role);
+        }
     // The "Windows Standard" scheme.
     static const QRgb rgb[] = {
         0xC0C0C0, 0x008080, 0x000080, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000,

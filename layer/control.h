@@ -119,6 +119,8 @@ public:
 
     TColor color() const { return m_color; }
     void setColor(TColor color);
+    // Shows the colour that Color names as the desktop's scheme has it now.
+    void showColor() { applyColor(); }
     // The palette role that Color paints.
     virtual QPalette::ColorRole colorRole() const { return QPalette::Window; }
     bool visible() const { return m_visible; }

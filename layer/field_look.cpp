@@ -18,6 +18,16 @@ void hideInactiveSelection(QWidget *field)
     field->setPalette(p);
 }
 
+void keepInactiveSelectionHidden(QWidget *field, const QEvent *event)
+{
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const QPalette &p = field->palette();
+    if (p.color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent ||
+        p.color(QPalette::Inactive, QPalette::HighlightedText) != p.color(QPalette::Active, QPalette::Text))
+        hideInactiveSelection(field);
+}
+
 namespace {
 class ActivationFilter : public QObject {
 public:

@@ -2,10 +2,14 @@
 // their window is activated or deactivated.
 #pragma once
 
+class QEvent;
 class QWidget;
 
 // A field shows its selection only while it has the focus.
 void hideInactiveSelection(QWidget *field);
+// From the field's changeEvent(): a palette set from outside (the control's colour, the
+// desktop's scheme) keeps the selection hidden, in the scheme's text colour.
+void keepInactiveSelectionHidden(QWidget *field, const QEvent *event);
 
 // A field whose palette differs between an active and an inactive window only in the
 // selection's colours is not redrawn when its window is activated or deactivated while it

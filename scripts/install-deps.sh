@@ -23,16 +23,19 @@ packages_of() {
     # screen reader does, with xdotool to type into it; setxkbmap for the keyboard layouts of
     # the shortcut test; the Wayland sessions: weston, XWayland and libweston for the tests'
     # compositor module; Orca, the screen reader whose speech the test of what it says reads;
-    # libSM and libICE for the tests' own session manager.
+    # libSM and libICE for the tests' own session manager; GNOME's desktop portal (with its GTK
+    # backend) and gsettings, for the high-contrast setting that the portal reads.
     test) packages=(xvfb openbox libxcb1-dev libxcb-xtest0-dev desktop-file-utils appstream x11-utils
                     dbus at-spi2-core python3-pyatspi xdotool x11-xkb-utils weston xwayland libweston-10-dev
-                    orca libsm-dev libice-dev) ;;
+                    orca libsm-dev libice-dev xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin) ;;
     # The fuzz target of the description reader (fuzz/run.sh): clang with libFuzzer.
     fuzz) packages=(clang libclang-rt-14-dev) ;;
     # The start-up benchmark (bench/run.sh): its own Xvfb and session bus (and the
-    # accessibility bus for BENCH_A11Y=1), and the probe's X libraries; valgrind, whose
-    # callgrind counts the instructions of the reader's share (bench/reader_share.sh).
-    bench) packages=(xvfb dbus at-spi2-core libxcb1-dev libxcb-damage0-dev valgrind) ;;
+    # accessibility bus for BENCH_A11Y=1, GNOME's desktop portal for BENCH_PORTAL), and the
+    # probe's X libraries; valgrind, whose callgrind counts the instructions of the reader's
+    # share (bench/reader_share.sh).
+    bench) packages=(xvfb dbus at-spi2-core xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin libxcb1-dev
+                     libxcb-damage0-dev valgrind) ;;
     # The Debian package (the test command's package step): its build tools (debhelper's
     # cmake build system; the build needs no root, so no fakeroot), lintian, autopkgtest to
     # run debian/tests, and git, which lists the work tree's files for the copy it builds.

@@ -448,8 +448,6 @@ void LineEdit::changeEvent(QEvent *e)
     guarded([&] {
         if (e->type() == QEvent::FontChange && isVisible())
             skipShaping();
-        // A palette set from outside (the control's colour) must not bring the selection back.
-        if (e->type() == QEvent::PaletteChange && palette().color(QPalette::Inactive, QPalette::Highlight) != Qt::transparent)
-            hideInactiveSelection(this);
+        keepInactiveSelectionHidden(this, e);
     });
 }

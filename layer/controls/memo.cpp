@@ -28,6 +28,11 @@ namespace {
 // menu, the middle button) would end the program; such a paste pastes nothing.
 class MemoWidget : public QPlainTextEdit {
 protected:
+    void changeEvent(QEvent *e) override
+    {
+        QPlainTextEdit::changeEvent(e);
+        guarded([&] { keepInactiveSelectionHidden(this, e); });
+    }
     void insertFromMimeData(const QMimeData *source) override
     {
         guarded([&] {

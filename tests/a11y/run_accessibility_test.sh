@@ -4,6 +4,9 @@
 # this folder) against PROGRAM, which the check closes with CLOSE_WINDOW at the end.
 #
 #   run_accessibility_test.sh CHECK PROGRAM CLOSE_WINDOW
+#
+# With A11Y_HIGH_CONTRAST=1 the desktop asks for high contrast as GNOME does: its desktop
+# portal (xdg-desktop-portal and its GTK backend) runs on the session bus with the setting on.
 set -u
 check=$1 program=$2 close_window=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,6 +32,32 @@ dbus-run-session -- bash -c '
   done
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
+  if [ "${A11Y_HIGH_CONTRAST:-0}" = 1 ]; then
+    portal_env=(env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$XDG_RUNTIME_DIR/config")
+    "${portal_env[@]}" gsettings set org.gnome.desktop.a11y.interface high-contrast true
+    # The backend first, so that the portal finds it rather than having the bus start one.
+    "${portal_env[@]}" /usr/libexec/xdg-desktop-portal-gtk >/dev/null 2>&1 &
+    for _ in $(seq 100); do
+      dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.impl.portal.desktop.gtk 2>/dev/null | grep -q true && break
+      sleep 0.05
+    done
+    "${portal_env[@]}" /usr/libexec/xdg-desktop-portal >/dev/null 2>&1 &
+    # Asked before it has its name, the bus would start a portal of its own without the settings.
+    for _ in $(seq 100); do
+      dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop 2>/dev/null | grep -q true && break
+      sleep 0.05
+    done
+    asks=
+    for _ in $(seq 100); do
+      dbus-send --session --dest=org.freedesktop.portal.Desktop --print-reply /org/freedesktop/portal/desktop \
+        org.freedesktop.portal.Settings.Read string:org.gnome.desktop.a11y.interface string:high-contrast 2>/dev/null |
+        grep -q "boolean true" && asks=1 && break
+      sleep 0.05
+    done
+    [ -n "$asks" ] || { echo "the desktop portal does not ask for high contrast"; echo "0 passed, 1 failed"; exit 1; }
+  fi
   /usr/bin/python3 -u -B "$0" "$1" "$2"
   status=$?
   [ "$status" -le 1 ] || echo "the check ended with status $status"

@@ -1,0 +1,498 @@
+// The real program under a desktop that asks for high contrast, and one that does not: GNOME's
+// setting through the real desktop portal (xdg-desktop-portal with its GTK backend, on a
+// private session bus, its settings in a key file), portals of the test's own that answer
+// late, never, or in a newer portal's form, no bus at all with a GTK theme's name, and KDE's
+// colour scheme. The colours are read from the screen.
+#include "program_on_x.h"
+#include "session_bus.h"
+#include "x_server.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace {
+
+enum : quint32 { XK_Tab = 0xff09, XK_Right = 0xff53, XK_a = 0x61 };
+
+// What the window shows, in its client area, as the description places its controls.
+const QPoint kFace(20, 340);           // the enterprise page, below the tree
+const QPoint kTreeInside(130, 280);    // the tree's empty part, below its nodes
+const QRect kHeading(86, 52, 80, 20);  // the tree's heading, "Отделы"
+const QRect kFirstNode(64, 80, 86, 14); // "Управляющий", the tree's current node
+constexpr QRgb kClassicFace = 0xc0c0c0;
+constexpr QRgb kGnomeFace = 0xfdfdfc;
+constexpr QRgb kKdeFace = 0x000000;
+// A change of the desktop's setting shows in the whole window within this time.
+constexpr qint64 kLiveChangeMs = 1000;
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(QColor(a)), lb = luminance(QColor(b));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb at(const QImage &image, QPoint p) { return image.pixel(p) & 0xffffff; }
+
+// The text in `area`: the pixel that stands out most against the area's commonest colour,
+// its background; their contrast.
+double textContrast(const QImage &image, const QRect &area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[at(image, {x, y})];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+    double best = 1;
+    for (const auto &[colour, count] : counts)
+        best = std::max(best, contrast(colour, background));
+    return best;
+}
+
+// The window's look as a user sees it, read from the screen.
+struct Look {
+    QRgb face = 0;
+    QRgb field = 0;
+    double heading = 0;   // the heading's text against the face
+    double selection = 0; // the current node's text against the selection, the tree focused
+    // The tree's sunken frame against the face: its outer and inner left edges, its outer right.
+    QList<double> edges;
+    QString describe() const
+    {
+        QStringList e;
+        for (double v : edges)
+            e << QString::number(v, 'f', 2);
+        return QStringLiteral("face #%1, field #%2, heading %3:1, selection %4:1, edges %5")
+            .arg(face, 6, 16, QLatin1Char('0'))
+            .arg(field, 6, 16, QLatin1Char('0'))
+            .arg(heading, 0, 'f', 2)
+            .arg(selection, 0, 'f', 2)
+            .arg(e.join(QLatin1Char(' ')));
+    }
+};
+
+Look lookOf(const QImage &image)
+{
+    Look look;
+    look.face = at(image, kFace);
+    look.field = at(image, kTreeInside);
+    look.heading = textContrast(image, kHeading);
+    look.selection = textContrast(image, kFirstNode);
+    // From the tree's inside outwards along one row, to the first pixels in neither the
+    // field's colour nor the face's: the frame's left edges, and its right one (its inner right
+    // edge is the face's colour, as in the classic scheme).
+    const int y = kTreeInside.y();
+    auto plain = [&](int x) { return at(image, {x, y}) == look.field || at(image, {x, y}) == look.face; };
+    int left = kTreeInside.x(), right = kTreeInside.x();
+    while (left > 1 && plain(left))
+        --left;
+    while (right < image.width() - 1 && plain(right))
+        ++right;
+    look.edges = {contrast(at(image, {left - 1, y}), look.face), contrast(at(image, {left, y}), look.face),
+                  contrast(at(image, {right, y}), look.face)};
+    return look;
+}
+
+// The high-contrast look: the face as the desktop has it, the text at 7:1 and the edges at 3:1.
+QString highContrastFault(const Look &look, QRgb face)
+{
+    if (look.face != face)
+        return QStringLiteral("the face is not #%1: ").arg(face, 6, 16, QLatin1Char('0')) + look.describe();
+    if (look.heading < 7 || look.selection < 7)
+        return QStringLiteral("text under 7:1: ") + look.describe();
+    for (double edge : look.edges)
+        if (edge < 3)
+            return QStringLiteral("an edge under 3:1: ") + look.describe();
+    return {};
+}
+
+// A portal of the test's own on the session bus: it answers Read as it is told, late or never.
+class OwnPortal : public QDBusVirtualObject {
+public:
+    enum class Answers { Never, WhenTold, NewerContrast };
+
+    bool start(const QString &address, Answers answers)
+    {
+        m_answers = answers;
+        m_bus = QDBusConnection::connectToBus(address, QStringLiteral("own-portal"));
+        return m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), this) &&
+               m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    ~OwnPortal() override { QDBusConnection::disconnectFromBus(QStringLiteral("own-portal")); }
+
+    // Called on Qt's bus thread.
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("Read"))
+            return false;
+        const QVariantList arguments = message.arguments();
+        const QString key = arguments.value(0).toString() + QLatin1Char('.') + arguments.value(1).toString();
+        if (m_answers == Answers::NewerContrast) {
+            // A newer portal: the appearance's contrast, in one variant; GNOME's key not there.
+            if (key == QLatin1String("org.freedesktop.appearance.contrast"))
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            else
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                         QStringLiteral("Requested setting not found")));
+            return true;
+        }
+        QMutexLocker lock(&m_mutex);
+        message.setDelayedReply(true);
+        m_held << message;
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+
+    int heldReads()
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(m_held.size());
+    }
+    // Answers the reads held so far, GNOME's high contrast on as Debian 12's portal gives it: a
+    // variant in a variant.
+    void answerHighContrast()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QDBusMessage &read : std::as_const(m_held)) {
+            const bool gnome = read.arguments().value(0).toString() == QLatin1String("org.gnome.desktop.a11y.interface");
+            m_bus.send(gnome ? read.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(true)))))
+                             : read.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                     QStringLiteral("Requested setting not found")));
+        }
+        m_held.clear();
+    }
+
+private:
+    Answers m_answers = Answers::Never;
+    QDBusConnection m_bus{QString()};
+    QMutex m_mutex;
+    QList<QDBusMessage> m_held;
+};
+
+// GNOME's portal as a GNOME session runs it: xdg-desktop-portal with its GTK backend, the
+// desktop's settings in a key file that gsettings writes.
+class GnomePortal {
+public:
+    GnomePortal()
+    {
+        endWithTheTest(m_backend);
+        endWithTheTest(m_frontend);
+    }
+    ~GnomePortal()
+    {
+        stopProcess(m_frontend);
+        stopProcess(m_backend);
+        QDBusConnection::disconnectFromBus(QStringLiteral("gnome-portal"));
+    }
+
+    QString start(const QString &busAddress, const QString &display, bool highContrast)
+    {
+        const QString frontend = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        const QString backend = QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk");
+        if (!QFile::exists(frontend) || !QFile::exists(backend) || QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+            return QStringLiteral("the portal needs xdg-desktop-portal, xdg-desktop-portal-gtk and gsettings "
+                                  "(apt-get install xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin)");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        m_env.insert(QStringLiteral("DISPLAY"), display);
+        m_env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        m_env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (QString error = setHighContrast(highContrast); !error.isEmpty())
+            return error;
+        m_bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("gnome-portal"));
+        // The backend first, so that the portal finds it rather than having the bus start one
+        // without the session's settings.
+        for (auto [process, program, name] : {std::tuple{&m_backend, backend, "org.freedesktop.impl.portal.desktop.gtk"},
+                                              {&m_frontend, frontend, "org.freedesktop.portal.Desktop"}}) {
+            process->setProcessEnvironment(m_env);
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->setStandardErrorFile(QProcess::nullDevice());
+            process->start(program, {});
+            QElapsedTimer waited;
+            waited.start();
+            while (!m_bus.interface()->isServiceRegistered(QString::fromLatin1(name))) {
+                if (process->state() == QProcess::NotRunning || waited.elapsed() > kWindowTimeoutMs)
+                    return QStringLiteral("%1 did not come up on the bus").arg(program);
+                QTest::qWait(20);
+            }
+        }
+        return {};
+    }
+    // As the user does in GNOME's settings (Accessibility, High Contrast).
+    QString setHighContrast(bool on)
+    {
+        QProcess gsettings;
+        gsettings.setProcessEnvironment(m_env);
+        gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.a11y.interface"),
+                                                      QStringLiteral("high-contrast"), on ? QStringLiteral("true") : QStringLiteral("false")});
+        if (!gsettings.waitForFinished(kExitTimeoutMs) || gsettings.exitStatus() != QProcess::NormalExit || gsettings.exitCode() != 0)
+            return QStringLiteral("gsettings failed: ") + QString::fromLocal8Bit(gsettings.readAllStandardError());
+        return {};
+    }
+
+private:
+    QTemporaryDir m_config;
+    QProcessEnvironment m_env;
+    QDBusConnection m_bus{QString()};
+    QProcess m_backend;
+    QProcess m_frontend;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(OwnPortal::Answers)
+
+class e2e_HighContrast : public QObject {
+    Q_OBJECT
+
+    // The program on its own X server, its environment set by the test.
+    struct Session {
+        XServer x;
+        ProgramProcess program;
+        xcb_window_t window = 0;
+        QString error;
+
+        bool start()
+        {
+            window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
+            return window != 0;
+        }
+        // What the client area shows once the window has stopped drawing: two captures in a
+        // row alike.
+        QImage settled()
+        {
+            QImage last, now;
+            x.waitFor([&] {
+                if (!x.ping(window))
+                    return false;
+                last = now;
+                now = x.capture(x.geometry(window));
+                return !now.isNull() && now == last;
+            });
+            return now;
+        }
+        // Waits for the face to turn `face`; the time it took, or -1 when it did not.
+        qint64 waitForFace(QRgb face, const QElapsedTimer &since)
+        {
+            const bool turned = x.waitFor(
+                [&] {
+                    const QImage now = x.capture(x.geometry(window));
+                    return !now.isNull() && at(now, kFace) == face;
+                },
+                kWindowTimeoutMs);
+            return turned ? since.elapsed() : -1;
+        }
+        // The keyboard focus into the tree, whose current node then shows the selection.
+        bool focusTree() { return x.pressKeys({XK_Tab}) && x.ping(window); }
+    };
+
+    static QString classicFault(const Look &look)
+    {
+        if (look.face != kClassicFace || look.field != 0xffffff)
+            return QStringLiteral("not the classic colours: ") + look.describe();
+        return {};
+    }
+
+private slots:
+    // GNOME's setting through the real portal: at start, then turned the other way and back
+    // while the program runs. The window comes back exactly as it was: the page, the focus, the
+    // selection and the text typed are kept.
+    void gnomePortal_data()
+    {
+        QTest::addColumn<bool>("onAtStart");
+        QTest::newRow("high contrast on at start") << true;
+        QTest::newRow("high contrast off at start") << false;
+    }
+    void gnomePortal()
+    {
+        QFETCH(bool, onAtStart);
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        SessionBus buses;
+        QVERIFY2(buses.start(), qPrintable(buses.error()));
+        GnomePortal portal;
+        const QString portalError = portal.start(buses.address(), s.x.display(), onAtStart);
+        QVERIFY2(portalError.isEmpty(), qPrintable(portalError));
+        s.program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        QVERIFY2(s.start(), qPrintable(s.error));
+
+        // Text typed into the details box, then the focus on the tree.
+        QVERIFY(s.x.pressKeys({XK_Tab}) && s.x.pressKeys({XK_Tab}) && s.x.pressKeys({XK_a}));
+        QVERIFY(s.x.pressKeys({XK_Tab}) && s.focusTree());
+        const QImage before = s.settled();
+        const Look look = lookOf(before);
+        const QString fault = onAtStart ? highContrastFault(look, kGnomeFace) : classicFault(look);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        for (bool on : {!onAtStart, onAtStart}) {
+            QElapsedTimer since;
+            since.start();
+            const QString error = portal.setHighContrast(on);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            const qint64 took = s.waitForFace(on ? kGnomeFace : kClassicFace, since);
+            QVERIFY2(took >= 0 && took <= kLiveChangeMs, qPrintable(QStringLiteral("the change took %1 ms").arg(took)));
+            const QImage now = s.settled();
+            const QString changed = on ? highContrastFault(lookOf(now), kGnomeFace) : classicFault(lookOf(now));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        }
+        QVERIFY2(s.settled() == before, "the window is not as it was before the two changes");
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // Where no portal answers: without a session bus, the GTK theme's name decides.
+    void withoutPortal_data()
+    {
+        QTest::addColumn<QString>("gtkTheme");
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<bool>("highContrast");
+        QTest::newRow("nothing asks") << QString() << QString() << false;
+        QTest::newRow("GTK_THEME=HighContrast") << QStringLiteral("HighContrast") << QString() << true;
+        QTest::newRow("GTK_THEME=Adwaita") << QStringLiteral("Adwaita") << QString() << false;
+        QTest::newRow("settings.ini: HighContrast") << QString() << QStringLiteral("HighContrast") << true;
+        QTest::newRow("settings.ini: Adwaita") << QString() << QStringLiteral("Adwaita") << false;
+    }
+    void withoutPortal()
+    {
+        QFETCH(QString, gtkTheme);
+        QFETCH(QString, settingsFile);
+        QFETCH(bool, highContrast);
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("gtk-3.0")));
+        if (!settingsFile.isEmpty()) {
+            QFile ini(config.filePath(QStringLiteral("gtk-3.0/settings.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Settings]\ngtk-theme-name=" + settingsFile.toUtf8() + "\n");
+        }
+        s.program.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        s.program.unsetEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (gtkTheme.isEmpty())
+            s.program.unsetEnvironment(QStringLiteral("GTK_THEME"));
+        else
+            s.program.setEnvironment(QStringLiteral("GTK_THEME"), gtkTheme);
+        QVERIFY2(s.start(), qPrintable(s.error));
+        QVERIFY(s.focusTree());
+        const Look look = lookOf(s.settled());
+        const QString fault = highContrast ? highContrastFault(look, kGnomeFace) : classicFault(look);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // Portals of the test's own: one that never answers does not hold the window back, an
+    // answer after the window has shown is taken as a change, and a newer portal's contrast
+    // setting asks as GNOME's does.
+    void ownPortal_data()
+    {
+        QTest::addColumn<OwnPortal::Answers>("answers");
+        QTest::newRow("never answers") << OwnPortal::Answers::Never;
+        QTest::newRow("answers after the window has shown") << OwnPortal::Answers::WhenTold;
+        QTest::newRow("a newer portal's contrast") << OwnPortal::Answers::NewerContrast;
+    }
+    void ownPortal()
+    {
+        QFETCH(OwnPortal::Answers, answers);
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        SessionBus buses;
+        QVERIFY2(buses.start(), qPrintable(buses.error()));
+        OwnPortal portal;
+        QVERIFY(portal.start(buses.address(), answers));
+        s.program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        s.program.unsetEnvironment(QStringLiteral("GTK_THEME"));
+        QElapsedTimer started;
+        started.start();
+        QVERIFY2(s.start(), qPrintable(s.error));
+        // Far less than the bus's own time-out for a call (25 s): the window did not wait for it.
+        QVERIFY2(started.elapsed() < 5000, qPrintable(QStringLiteral("the window took %1 ms").arg(started.elapsed())));
+        QVERIFY(s.focusTree());
+        const Look first = lookOf(s.settled());
+        const QString fault = answers == OwnPortal::Answers::NewerContrast ? highContrastFault(first, kGnomeFace) : classicFault(first);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (answers == OwnPortal::Answers::WhenTold) {
+            QCOMPARE(portal.heldReads(), 2);
+            QElapsedTimer since;
+            since.start();
+            portal.answerHighContrast();
+            const qint64 took = s.waitForFace(kGnomeFace, since);
+            QVERIFY2(took >= 0 && took <= kLiveChangeMs, qPrintable(QStringLiteral("the answer took %1 ms to show").arg(took)));
+            const QString late = highContrastFault(lookOf(s.settled()), kGnomeFace);
+            QVERIFY2(late.isEmpty(), qPrintable(late));
+        }
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // KDE's colour scheme, which Qt's KDE theme reads from kdeglobals: a scheme of high
+    // contrast is the desktop's palette, its black bevels made visible; an ordinary one
+    // changes nothing.
+    void kdeScheme_data()
+    {
+        QTest::addColumn<QByteArray>("kdeglobals");
+        QTest::addColumn<bool>("highContrast");
+        const QByteArray highContrast = "[General]\nColorScheme=HighContrastBlack\n"
+                                        "[Colors:Button]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
+                                        "[Colors:Selection]\nBackgroundNormal=255,255,0\nForegroundNormal=0,0,0\n"
+                                        "[Colors:View]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
+                                        "[Colors:Window]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n";
+        // Breeze's colours: the selection's white text stands at 2.4:1 on its blue.
+        const QByteArray ordinary = "[General]\nColorScheme=BreezeLight\n"
+                                    "[Colors:Button]\nBackgroundNormal=252,252,252\nForegroundNormal=35,38,41\n"
+                                    "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=255,255,255\n"
+                                    "[Colors:View]\nBackgroundNormal=255,255,255\nForegroundNormal=35,38,41\n"
+                                    "[Colors:Window]\nBackgroundNormal=239,240,241\nForegroundNormal=35,38,41\n";
+        QTest::newRow("high-contrast scheme") << highContrast << true;
+        QTest::newRow("ordinary scheme") << ordinary << false;
+    }
+    void kdeScheme()
+    {
+        QFETCH(QByteArray, kdeglobals);
+        QFETCH(bool, highContrast);
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        QTemporaryDir config;
+        QFile file(config.filePath(QStringLiteral("kdeglobals")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kdeglobals) == kdeglobals.size());
+        file.close();
+        s.program.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        s.program.setEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        s.program.setEnvironment(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        s.program.unsetEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        s.program.unsetEnvironment(QStringLiteral("GTK_THEME"));
+        QVERIFY2(s.start(), qPrintable(s.error));
+        QVERIFY(s.focusTree());
+        const Look look = lookOf(s.settled());
+        const QString fault = highContrast ? highContrastFault(look, kKdeFace) : classicFault(look);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+};
+
+QTEST_GUILESS_MAIN(e2e_HighContrast)
+#include "e2e_high_contrast.moc"
