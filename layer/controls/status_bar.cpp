@@ -248,7 +248,7 @@ void TStatusBar::changeScale(int m, int d)
 {
     // The bar keeps its height and its system font.
     const QRect r = boundsRect();
-    const qint64 l = scaledAtLoad(r.left(), m, d), right = scaledAtLoad(double(r.left()) + r.width(), m, d);
+    const qint64 l = Screen::scaled(r.left(), m, d), right = Screen::scaled(double(r.left()) + r.width(), m, d);
     setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 
