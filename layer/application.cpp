@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "guard.h"
 #include "qt_texts.h"
+#include "style.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,5 @@
 #include "colors.h"
 
-#include <QStyleFactory>
-
 const Identifiers<TColor> colorIdentifiers = {
     {"clScrollBar", TColor::clScrollBar}, {"clBackground", TColor::clBackground},
     {"clActiveCaption", TColor::clActiveCaption}, {"clInactiveCaption", TColor::clInactiveCaption},
@@ -62,5 +60,3 @@ QPalette classicPalette()
         p.setColor(QPalette::Disabled, role, toQColor(TColor::clGrayText));
     return p;
 }
-
-QStyle *createWindowsStyle() { return QStyleFactory::create(QStringLiteral("Windows")); }

@@ -1,6 +1,6 @@
 #include "buttons.h"
 
-#include "../colors.h"
+#include "../style.h"
 #include "../guard.h"
 
 #include "focus_walk.h"

@@ -1,6 +1,6 @@
 #include "track_bar.h"
 
-#include "../colors.h"
+#include "../style.h"
 #include "../guard.h"
 
 #include <QApplication>
