@@ -3,7 +3,6 @@
 #include "accessibility.h"
 #include "class_registry.h"
 #include "colors.h"
-#include "device_scale.h"
 #include "embedded_image.h"
 #include "exceptions.h"
 #include "fonts.h"
@@ -48,7 +47,7 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     const QImage iconImage = EmbeddedImage::read(QStringLiteral(":/icons/MAINICON.image"), &iconError);
     QIcon icon(QPixmap::fromImage(iconImage));
     // And its enlargement, for a window manager that shows the icon at the screen's factor.
-    if (QImage large = DeviceScale::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
+    if (QImage large = EmbeddedImage::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
         large.setDevicePixelRatio(1);
         icon.addPixmap(QPixmap::fromImage(large));
     }
