@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "guard.h"
 #include "qt_texts.h"
+#include "standard_controls.h"
 #include "style.h"
 
 #include <QApplication>
@@ -205,6 +206,7 @@ void setUpLayer()
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());
     registerStandardControls();
+    registerAccessibleControls();
     Accessibility::install();
     // Qt's own texts in the language the desktop asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
     QtTexts::install(QLocale::system().uiLanguages());

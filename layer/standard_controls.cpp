@@ -1,4 +1,5 @@
-// The classes that form descriptions can name.
+#include "standard_controls.h"
+
 #include "class_registry.h"
 #include "controls/buttons.h"
 #include "controls/combo_box.h"
@@ -7,6 +8,7 @@
 #include "controls/group_box.h"
 #include "controls/image_list.h"
 #include "controls/label.h"
+#include "controls/line_edit.h"
 #include "controls/page_control.h"
 #include "controls/status_bar.h"
 #include "controls/track_bar.h"
@@ -30,4 +32,12 @@ void registerStandardControls()
     ClassRegistry::add<TTrackBar>();
     ClassRegistry::add<TTreeView>();
     ClassRegistry::add<TImageList>();
+}
+
+void registerAccessibleControls()
+{
+    TPageControl::registerAccessibility();
+    TStatusBar::registerAccessibility();
+    TUpDown::registerAccessibility();
+    LineEdit::registerAccessibility();
 }

@@ -144,11 +144,15 @@ private:
 
 } // namespace
 
-LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
+void LineEdit::registerAccessibility()
 {
     Accessibility::add("LineEdit", [](QObject *o) -> QAccessibleInterface * {
         return new LineEditAccessible(static_cast<LineEdit *>(o));
     });
+}
+
+LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
+{
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
     hideInactiveSelection(this);

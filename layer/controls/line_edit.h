@@ -18,6 +18,8 @@ class LineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit LineEdit(QWidget *parent = nullptr);
+    // Gives screen readers the field's interface; once, at the layer's set-up.
+    static void registerAccessibility();
     // Where the caret is drawn, in the field's coordinates.
     QRect caretRect() const { return cursorRect(); }
 

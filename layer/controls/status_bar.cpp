@@ -162,12 +162,16 @@ private:
 };
 } // namespace
 
-TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
+void TStatusBar::registerAccessibility()
 {
     Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
         auto *w = static_cast<StatusBarWidget *>(o);
         return new StatusBarAccessible(w, w->owner());
     });
+}
+
+TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
+{
     setWidget(new StatusBarWidget(*this));
     setAlign(TAlign::alBottom);
     applyFocusPolicy();

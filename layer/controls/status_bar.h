@@ -54,6 +54,8 @@ class TStatusBar : public TWinControl {
     LAYER_CLASS(TStatusBar, TWinControl)
 public:
     explicit TStatusBar(TComponent *owner);
+    // Gives screen readers the interface of the bar's widget; once, at the layer's set-up.
+    static void registerAccessibility();
 
     TStatusPanels &panels() { return m_panels; }
     const TStatusPanels &panels() const { return m_panels; }
