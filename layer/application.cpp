@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "accessibility.h"
-#include "class_registry.h"
 #include "colors.h"
 #include "embedded_image.h"
 #include "exceptions.h"

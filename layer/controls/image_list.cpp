@@ -1,7 +1,7 @@
 #include "image_list.h"
 
-#include "../embedded_image.h"
-#include "../exceptions.h"
+#include "embedded_image.h"
+#include "exceptions.h"
 
 #include <QColor>
 #include <QImage>

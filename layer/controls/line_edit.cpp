@@ -1,8 +1,8 @@
 #include "line_edit.h"
 
-#include "../accessibility.h"
-#include "../field_look.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "field_look.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #include "page_control.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

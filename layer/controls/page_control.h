@@ -1,7 +1,7 @@
 // The page control: a row of tabs over a stack of pages, one page shown at a time.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QTabWidget;
 class TTabSheet;

@@ -1,8 +1,8 @@
 #include "status_bar.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
-#include "../screen.h"
+#include "accessibility.h"
+#include "guard.h"
+#include "screen.h"
 
 #include <QAccessibleWidget>
 

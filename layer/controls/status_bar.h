@@ -1,7 +1,7 @@
 // The status bar: a row of sunken panels along the bottom of the window, with a size grip.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 #include <memory>
 

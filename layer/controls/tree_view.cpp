@@ -1,9 +1,9 @@
 #include "tree_view.h"
 
-#include "../colors.h"
-#include "../exceptions.h"
-#include "../field_look.h"
-#include "../guard.h"
+#include "colors.h"
+#include "exceptions.h"
+#include "field_look.h"
+#include "guard.h"
 #include "image_list.h"
 
 #include <QAccessible>

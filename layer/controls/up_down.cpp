@@ -2,8 +2,8 @@
 
 #include "edit.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -6,7 +6,7 @@
 // a click hands it to the edit.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class TEdit;
 class UpDownWidget;
