@@ -5,6 +5,7 @@
 //
 //   form_dictionary > form.dict
 #include "class_registry.h"
+#include "standard_controls.h"
 #include "unit1.h"
 
 #include <QApplication>

@@ -89,6 +89,18 @@ enum class Boundary { WindowResized, HeldPageMade };
 [[gnu::noinline]] void raiseThere() { throw EReadError(QStringLiteral("there")); }
 [[gnu::noinline]] void raiseDerived() { throw EClassNotFound(QStringLiteral("derived")); }
 
+// The error that `raise` throws, raised in a function of its own.
+template <class Raise>
+[[gnu::noinline]] std::exception_ptr caught(Raise raise)
+{
+    try {
+        raise();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 const void *addressOf(void (*raise)())
 {
     try {
@@ -180,23 +192,22 @@ void tst_Application::exceptionBoxText()
 void tst_Application::startupErrorText_data()
 {
     QTest::addColumn<std::exception_ptr>("error");
+    // "@" stands for the address the error recorded, as 16 upper-case hexadecimal digits.
     QTest::addColumn<QString>("text");
-    const auto at = [](quintptr address) { return reinterpret_cast<const void *>(address); };
     QTest::newRow("missing description")
-        << std::make_exception_ptr(EResNotFound(QStringLiteral("Resource TForm1 not found"), at(0x4012AB)))
-        << "Exception EResNotFound in module Project1 at 00000000004012AB.\nResource TForm1 not found.";
+        << caught([] { throw EResNotFound(QStringLiteral("Resource TForm1 not found")); })
+        << "Exception EResNotFound in module Project1 at @.\nResource TForm1 not found.";
     QTest::newRow("message ending in a dot gets no second one")
-        << std::make_exception_ptr(EReadError(QStringLiteral("Bad value."), at(0x10)))
-        << "Exception EReadError in module Project1 at 0000000000000010.\nBad value.";
+        << caught([] { throw EReadError(QStringLiteral("Bad value.")); })
+        << "Exception EReadError in module Project1 at @.\nBad value.";
     QTest::newRow("any other last character gets a dot")
-        << std::make_exception_ptr(EReadError(QStringLiteral("Stop!"), at(0x10)))
-        << "Exception EReadError in module Project1 at 0000000000000010.\nStop!.";
+        << caught([] { throw EReadError(QStringLiteral("Stop!")); })
+        << "Exception EReadError in module Project1 at @.\nStop!.";
     QTest::newRow("empty message: only the dot")
-        << std::make_exception_ptr(Exception(QString(), at(0x10)))
-        << "Exception Exception in module Project1 at 0000000000000010.\n.";
-    QTest::newRow("derived class named as itself, every digit in upper case")
-        << std::make_exception_ptr(EClassNotFound(QStringLiteral("Class TFoo not found"), at(0xDEADBEEFCAFE)))
-        << "Exception EClassNotFound in module Project1 at 0000DEADBEEFCAFE.\nClass TFoo not found.";
+        << caught([] { throw Exception(QString()); }) << "Exception Exception in module Project1 at @.\n.";
+    QTest::newRow("derived class named as itself")
+        << caught([] { throw EClassNotFound(QStringLiteral("Class TFoo not found")); })
+        << "Exception EClassNotFound in module Project1 at @.\nClass TFoo not found.";
     QTest::newRow("standard error, by its name in the source")
         << std::make_exception_ptr(std::runtime_error("disk full"))
         << "Exception std::runtime_error in module Project1 at 0000000000000000.\ndisk full.";
@@ -209,6 +220,18 @@ void tst_Application::startupErrorText()
 {
     QFETCH(std::exception_ptr, error);
     QFETCH(QString, text);
+    const void *address = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        address = e.address();
+    } catch (...) {
+    }
+    if (text.contains(QLatin1Char('@'))) {
+        QVERIFY(address);
+        // Every digit, the letters in upper case, with the leading zeros of a 64-bit address.
+        text.replace(QLatin1Char('@'), QString::asprintf("%016llX", static_cast<unsigned long long>(quintptr(address))));
+    }
     QCOMPARE(TApplication::startupErrorText(error, QStringLiteral("Project1")), text);
 }
 

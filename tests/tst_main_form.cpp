@@ -476,17 +476,23 @@ void tst_MainForm::scalingAtLoad_data()
     QTest::addColumn<QRect>("memo");
     QTest::addColumn<QPoint>("labelPlace");
     QTest::addColumn<int>("labelFontHeight");
+    QTest::addColumn<int>("editHeight");
+    QTest::addColumn<QSize>("labelSize");
 
     const QRect pc(8, 8, 529, 361), tree(16, 48, 209, 233), memo(280, 48, 225, 241);
     // Edges multiplied by 16/13 and rounded; sizes follow from the edges.
     const QRect pc16(10, 10, 651, 444), tree16(20, 59, 257, 287), memo16(345, 59, 277, 297);
-    QTest::newRow("96 dpi, standard font: nothing scaled") << 96 << 0 << -11 << 13 << pc << tree << memo << QPoint(80, 24) << -16;
+    QTest::newRow("96 dpi, standard font: nothing scaled") << 96 << 0 << -11 << 13 << pc << tree << memo << QPoint(80, 24) << -16
+        << 21 << QSize(38, 13);
     // 120 dpi: -11 becomes -14, and the pinned font's "0" is 16 pixels high at 14 pixels.
     // An own font of -16 is 10 points at 120 dpi, 12 points after scaling, so -20.
-    QTest::newRow("120 dpi, the pinned font") << 120 << 0 << -14 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20;
+    QTest::newRow("120 dpi, the pinned font") << 120 << 0 << -14 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20
+        << 24 << QSize(45, 16);
     // A large font at 96 dpi: the same factor; -16 is 12 points, 15 after scaling, so -20.
-    QTest::newRow("96 dpi, text 16 pixels high") << 96 << 16 << -11 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20;
-    QTest::newRow("120 dpi, text 13 pixels high: only the font adapts") << 120 << 13 << -14 << 13 << pc << tree << memo << QPoint(80, 24) << -16;
+    QTest::newRow("96 dpi, text 16 pixels high") << 96 << 16 << -11 << 16 << pc16 << tree16 << memo16 << QPoint(98, 30) << -20
+        << 21 << QSize(38, 13);
+    QTest::newRow("120 dpi, text 13 pixels high: only the font adapts") << 120 << 13 << -14 << 13 << pc << tree << memo << QPoint(80, 24) << -16
+        << 24 << QSize(45, 16);
 }
 
 void tst_MainForm::scalingAtLoad()
@@ -500,6 +506,8 @@ void tst_MainForm::scalingAtLoad()
     QFETCH(QRect, memo);
     QFETCH(QPoint, labelPlace);
     QFETCH(int, labelFontHeight);
+    QFETCH(int, editHeight);
+    QFETCH(QSize, labelSize);
 
     Screen::setPixelsPerInchForTesting(pixelsPerInch);
     QList<int> probedFonts;
@@ -520,6 +528,16 @@ void tst_MainForm::scalingAtLoad()
     QCOMPARE(form->Memo1->boundsRect(), memo);
     QCOMPARE(form->Label7->boundsRect().topLeft(), labelPlace);
     QCOMPARE(form->Label7->font().height(), labelFontHeight);
+    // An edit's height follows its own font, whatever scaling did to its place (AutoSize, which
+    // the description leaves on): 24 in the 14-pixel font, where its scaled edges would give 26.
+    form->Edit1->makeWidget();
+    QCOMPARE(form->Edit1->height(), editHeight);
+    QCOMPARE(form->Edit1->widget()->height(), editHeight);
+    // A label sizes itself to its caption in its font, over its stored and scaled size
+    // (AutoSize, which the description leaves on): 38 x 13 at 96 dpi, where it stores 36 x 13.
+    form->Label1->makeWidget();
+    QCOMPARE(form->Label1->boundsRect().size(), labelSize);
+    QCOMPARE(form->Label1->widget()->size(), labelSize);
     QVERIFY(form->Label7->font().style() & int(TFontStyle::fsBold));
     QCOMPARE(form->Label7->widget()->font().pixelSize(), -labelFontHeight);
     // Controls without a font of their own show the form's.

@@ -204,7 +204,7 @@ void tst_Pictures::enlargedForTheDeviceFactor()
         pictures << pictureFile(name);
     for (const QImage &picture : pictures) {
         QVERIFY(!picture.isNull());
-        const QImage large = DeviceScale::enlarged(picture, factor).convertToFormat(QImage::Format_ARGB32);
+        const QImage large = EmbeddedImage::enlarged(picture, factor).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(large.size(), (QSizeF(picture.size()) * factor).toSize());
         QCOMPARE(large.devicePixelRatio(), factor);
         QCOMPARE(large.deviceIndependentSize(), QSizeF(picture.size()));
@@ -266,10 +266,10 @@ void tst_Pictures::enlargedWithinThePlausibleRange()
     for (const QString &name : {QStringLiteral("mainicon"), pictureNames.first()}) {
         const QImage picture = pictureFile(name);
         QVERIFY(!picture.isNull());
-        const QImage large = DeviceScale::enlarged(picture, factor);
+        const QImage large = EmbeddedImage::enlarged(picture, factor);
         QCOMPARE(large.size(), (QSizeF(picture.size()) * used).toSize());
         QCOMPARE(large.devicePixelRatio(), used);
-        QCOMPARE(large, DeviceScale::enlarged(picture, used));
+        QCOMPARE(large, EmbeddedImage::enlarged(picture, used));
     }
 }
 

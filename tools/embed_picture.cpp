@@ -1,5 +1,5 @@
 // embed_picture: turns an XPM picture into the pixels that the program embeds, so that the
-// program decodes no picture when it starts (layer/embedded_image.h has the layout).
+// program decodes no picture when it starts (layer/look/embedded_image.h has the layout).
 //
 //   embed_picture IN.xpm OUT.image
 //

@@ -1,7 +1,7 @@
 #include "buttons.h"
 
-#include "../colors.h"
-#include "../guard.h"
+#include "style.h"
+#include "guard.h"
 
 #include "focus_walk.h"
 

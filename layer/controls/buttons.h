@@ -3,7 +3,7 @@
 // focus among the controls of the same parent (focus_walk.h).
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QRadioButton;
 class QCheckBox;

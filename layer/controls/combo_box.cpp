@@ -1,6 +1,6 @@
 #include "combo_box.h"
 
-#include "../guard.h"
+#include "guard.h"
 #include "line_edit.h"
 
 #include <QAbstractItemView>

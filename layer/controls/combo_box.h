@@ -6,7 +6,7 @@
 // nothing else. Paste, Delete, undo and the caret keys are the line edit's own.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QComboBox;
 class ComboBoxWidget;

@@ -1,7 +1,7 @@
 // The single-line edit.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QLineEdit;
 

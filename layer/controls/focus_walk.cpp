@@ -1,6 +1,6 @@
 #include "focus_walk.h"
 
-#include "../control.h"
+#include "control.h"
 
 #include <QKeyEvent>
 

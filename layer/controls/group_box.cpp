@@ -1,6 +1,6 @@
 #include "group_box.h"
 
-#include "../guard.h"
+#include "guard.h"
 
 #include "focus_walk.h"
 

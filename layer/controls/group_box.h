@@ -4,7 +4,7 @@
 // through the controls of its parent (focus_walk.h).
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QGroupBox;
 class FrameWidget;

@@ -1,8 +1,7 @@
 #include "image_list.h"
 
-#include "../device_scale.h"
-#include "../embedded_image.h"
-#include "../exceptions.h"
+#include "embedded_image.h"
+#include "exceptions.h"
 
 #include <QColor>
 #include <QImage>
@@ -119,7 +118,7 @@ void TImageList::load(int width, int height, const QStringList &names, const cha
         }
         if (const QString problem = pixelProblem(image); !problem.isEmpty())
             throw EReadError(where + problem);
-        images.push_back(QPixmap::fromImage(DeviceScale::enlargedForScreen(image)));
+        images.push_back(QPixmap::fromImage(EmbeddedImage::enlargedForScreen(image)));
     }
     m_width = width;
     m_height = height;

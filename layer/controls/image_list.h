@@ -1,7 +1,7 @@
 // A list of small pictures of one size, referred to by index; it has no place on screen.
 #pragma once
 
-#include "../component.h"
+#include "component.h"
 
 #include <QPixmap>
 #include <QStringList>

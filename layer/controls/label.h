@@ -1,7 +1,7 @@
 // Static text drawn on its parent's surface, sized to its caption.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QLabel;
 

@@ -1,8 +1,8 @@
 #include "line_edit.h"
 
-#include "../accessibility.h"
-#include "../field_look.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "field_look.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -314,11 +314,15 @@ private:
 
 } // namespace
 
-LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
+void LineEdit::registerAccessibility()
 {
     Accessibility::add("LineEdit", [](QObject *o) -> QAccessibleInterface * {
         return new LineEditAccessible(static_cast<LineEdit *>(o));
     });
+}
+
+LineEdit::LineEdit(QWidget *parent) : QLineEdit(parent)
+{
     setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(0, 0, 0, 0);
     hideInactiveSelection(this);

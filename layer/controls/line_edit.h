@@ -19,6 +19,8 @@ class LineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit LineEdit(QWidget *parent = nullptr);
+    // Gives screen readers the field's interface; once, at the layer's set-up.
+    static void registerAccessibility();
     // Where the caret is drawn, in the field's coordinates.
     QRect caretRect() const { return cursorRect(); }
     // Replaces the text from `start` to `end` with `text` as the user would: the range selected

@@ -1,7 +1,7 @@
 #include "memo.h"
 
-#include "../field_look.h"
-#include "../guard.h"
+#include "field_look.h"
+#include "guard.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>

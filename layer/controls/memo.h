@@ -2,7 +2,7 @@
 // edits them in place, and the getters read them there.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QPlainTextEdit;
 

@@ -1,7 +1,7 @@
 #include "page_control.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -284,7 +284,7 @@ const PropertyTable &TPageControl::classProperties()
     return table;
 }
 
-TPageControl::TPageControl(TComponent *owner) : TWinControl(owner)
+void TPageControl::registerAccessibility()
 {
     Accessibility::add("PageTabBar", [](QObject *o) -> QAccessibleInterface * {
         return new PageTabListAccessible(static_cast<PageTabBar *>(o));
@@ -292,6 +292,13 @@ TPageControl::TPageControl(TComponent *owner) : TWinControl(owner)
     Accessibility::add("PageTabWidget", [](QObject *o) -> QAccessibleInterface * {
         return new PageControlAccessible(static_cast<PageTabWidget *>(o));
     });
+    Accessibility::add("PageWidget", [](QObject *o) -> QAccessibleInterface * {
+        return new PageAccessible(static_cast<PageWidget *>(o));
+    });
+}
+
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner)
+{
     auto *tabs = new PageTabWidget(*this);
     setWidget(tabs);
     tabs->setUsesScrollButtons(true);
@@ -440,9 +447,6 @@ const PropertyTable &TTabSheet::classProperties()
 
 TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
 {
-    Accessibility::add("PageWidget", [](QObject *o) -> QAccessibleInterface * {
-        return new PageAccessible(static_cast<PageWidget *>(o));
-    });
     auto *w = new PageWidget(*this);
     setWidget(w);
     w->setAutoFillBackground(true);

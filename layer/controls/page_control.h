@@ -1,7 +1,7 @@
 // The page control: a row of tabs over a stack of pages, one page shown at a time.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QTabWidget;
 class TTabSheet;
@@ -10,6 +10,9 @@ class TPageControl : public TWinControl {
     LAYER_CLASS(TPageControl, TWinControl)
 public:
     explicit TPageControl(TComponent *owner);
+    // Gives screen readers the interfaces of the page control's widgets and its pages'; once,
+    // at the layer's set-up.
+    static void registerAccessibility();
 
     int pageCount() const { return int(m_pages.size()); }
     TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }

@@ -1,8 +1,8 @@
 #include "status_bar.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
-#include "../screen.h"
+#include "accessibility.h"
+#include "guard.h"
+#include "screen.h"
 
 #include <QAccessibleWidget>
 
@@ -162,12 +162,16 @@ private:
 };
 } // namespace
 
-TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
+void TStatusBar::registerAccessibility()
 {
     Accessibility::add("StatusBarWidget", [](QObject *o) -> QAccessibleInterface * {
         auto *w = static_cast<StatusBarWidget *>(o);
         return new StatusBarAccessible(w, w->owner());
     });
+}
+
+TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
+{
     setWidget(new StatusBarWidget(*this));
     setAlign(TAlign::alBottom);
     applyFocusPolicy();
@@ -248,7 +252,7 @@ void TStatusBar::changeScale(int m, int d)
 {
     // The bar keeps its height and its system font.
     const QRect r = boundsRect();
-    const qint64 l = scaledAtLoad(r.left(), m, d), right = scaledAtLoad(double(r.left()) + r.width(), m, d);
+    const qint64 l = Screen::scaled(r.left(), m, d), right = Screen::scaled(double(r.left()) + r.width(), m, d);
     setBounds(boundsOf(l, r.top(), right - l, r.height()));
 }
 

@@ -1,7 +1,7 @@
 // The status bar: a row of sunken panels along the bottom of the window, with a size grip.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 #include <memory>
 
@@ -54,6 +54,8 @@ class TStatusBar : public TWinControl {
     LAYER_CLASS(TStatusBar, TWinControl)
 public:
     explicit TStatusBar(TComponent *owner);
+    // Gives screen readers the interface of the bar's widget; once, at the layer's set-up.
+    static void registerAccessibility();
 
     TStatusPanels &panels() { return m_panels; }
     const TStatusPanels &panels() const { return m_panels; }

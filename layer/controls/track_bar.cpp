@@ -1,7 +1,7 @@
 #include "track_bar.h"
 
-#include "../colors.h"
-#include "../guard.h"
+#include "style.h"
+#include "guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

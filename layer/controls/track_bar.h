@@ -7,7 +7,7 @@
 // go to the ends. The mouse wheel turns the same way as the arrow keys.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class QSlider;
 class TrackBarWidget;

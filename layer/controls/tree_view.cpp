@@ -1,9 +1,9 @@
 #include "tree_view.h"
 
-#include "../colors.h"
-#include "../exceptions.h"
-#include "../field_look.h"
-#include "../guard.h"
+#include "colors.h"
+#include "exceptions.h"
+#include "field_look.h"
+#include "guard.h"
 #include "image_list.h"
 
 #include <QAccessible>
@@ -398,13 +398,7 @@ void TTreeView::applyColor()
         return; // written once, when the tree is settled
     QPalette p = tree()->palette();
     p.setColor(colorRole(), toQColor(color()));
-    if (m_hideSelection) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-    } else {
-        // Without the focus the selection shows in the face colour, as the classic tree does.
-        p.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(TColor::clBtnFace));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
-    }
+    setInactiveSelection(p, m_hideSelection ? InactiveSelection::Hidden : InactiveSelection::FaceColour);
     tree()->setPalette(p);
 }
 

@@ -3,7 +3,7 @@
 // them in place, and the getters read them there.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "edit.h"
 
-#include "../accessibility.h"
-#include "../guard.h"
+#include "accessibility.h"
+#include "guard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -202,12 +202,14 @@ const PropertyTable &TUpDown::classProperties()
     return table;
 }
 
-TUpDown::TUpDown(TComponent *owner) : TWinControl(owner)
+void TUpDown::registerAccessibility()
 {
     Accessibility::add("UpDownWidget", [](QObject *o) -> QAccessibleInterface * {
         return new UpDownAccessible(static_cast<UpDownWidget *>(o));
     });
 }
+
+TUpDown::TUpDown(TComponent *owner) : TWinControl(owner) {}
 
 QWidget *TUpDown::createWidget() { return new UpDownWidget(*this); }
 

@@ -6,7 +6,7 @@
 // a click hands it to the edit.
 #pragma once
 
-#include "../control.h"
+#include "control.h"
 
 class TEdit;
 class UpDownWidget;
@@ -15,6 +15,8 @@ class TUpDown : public TWinControl {
     LAYER_CLASS(TUpDown, TWinControl)
 public:
     explicit TUpDown(TComponent *owner);
+    // Gives screen readers the interface of the spinner's widget; once, at the layer's set-up.
+    static void registerAccessibility();
     ~TUpDown() override;
 
     // Out of loading, a limit set past the position takes the position with it, and the edit

@@ -7,9 +7,4 @@ __attribute__((noinline)) Exception::Exception(QString message)
 {
 }
 
-Exception::Exception(QString message, const void *address)
-    : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_address(address)
-{
-}
-
 Exception::~Exception() = default;

@@ -1,5 +1,6 @@
 #include "field_look.h"
 
+#include "colors.h"
 #include "guard.h"
 
 #include <QAbstractItemView>
@@ -10,11 +11,24 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+void setInactiveSelection(QPalette &p, InactiveSelection look)
+{
+    switch (look) {
+    case InactiveSelection::Hidden:
+        p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+        break;
+    case InactiveSelection::FaceColour:
+        p.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(TColor::clBtnFace));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
+        break;
+    }
+}
+
 void hideInactiveSelection(QWidget *field)
 {
     QPalette p = field->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+    setInactiveSelection(p, InactiveSelection::Hidden);
     field->setPalette(p);
 }
 

@@ -1,7 +1,13 @@
 #include "embedded_image.h"
 
-#include <QResource>
+#include "device_scale.h"
 
+#include <QGuiApplication>
+#include <QResource>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -67,4 +73,21 @@ QImage EmbeddedImage::read(const QString &path, QString *error)
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(image.scanLine(y), rows + y * rowBytes, std::size_t(rowBytes));
     return image;
+}
+
+QImage EmbeddedImage::enlarged(const QImage &picture, double factor)
+{
+    if (picture.isNull() || !(factor > DeviceScale::LowestFactor))
+        return picture;
+    factor = std::min(factor, DeviceScale::HighestFactor);
+    const QSize size(int(std::lround(picture.width() * factor)), int(std::lround(picture.height() * factor)));
+    QImage out = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    out.setDevicePixelRatio(factor);
+    return out;
+}
+
+QImage EmbeddedImage::enlargedForScreen(const QImage &picture)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return enlarged(picture, screen ? screen->devicePixelRatio() : 1.0);
 }

@@ -2,8 +2,6 @@
 // enlarges the whole window, and the form's own scaling for the text size never adds to it.
 #pragma once
 
-#include <QImage>
-
 namespace DeviceScale {
 
 // The plausible device factors: from 1, below which Qt 6.4 leaves parts of every widget
@@ -33,17 +31,5 @@ constexpr double HighestDpi = BaseDpi * HighestFactor;
 //   Wayland, whose compositor sets the scale on top, otherwise 96.
 // QT_SCALE_FACTOR multiplies the factor, as Qt documents.
 void prepareQt(const char *programName, int argc, char **argv);
-
-// A picture enlarged for the primary screen's factor by repeating its pixels, so that the
-// classic colours and the one-bit mask stay exact: each pixel becomes a block of whole pixels
-// at a whole factor. Between whole factors the blocks differ by one pixel (at 1.5, one and
-// two pixels in turn), which keeps every edge sharp where a smooth enlargement would blur each
-// line of a 16-colour picture across two pixels of mixed colours. The result's device pixel
-// ratio is the factor, so it still measures its design size in the window's own units.
-QImage enlargedForScreen(const QImage &picture);
-// The same for a given factor, taken into the plausible range: whatever factor Qt ends up
-// with, a picture takes at most HighestFactor squared times its own pixels. A factor below the
-// range, or one that is not a number, leaves it as drawn.
-QImage enlarged(const QImage &picture, double factor);
 
 } // namespace DeviceScale

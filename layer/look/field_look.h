@@ -3,9 +3,15 @@
 #pragma once
 
 class QEvent;
+class QPalette;
 class QWidget;
 
-// A field shows its selection only while it has the focus.
+// How a field shows its selection while it has no focus or its window is inactive: not at all
+// (the edits, the memo, a tree that hides its selection), or in the face colour, as the
+// classic tree keeps it.
+enum class InactiveSelection { Hidden, FaceColour };
+void setInactiveSelection(QPalette &palette, InactiveSelection look);
+// A field that shows its selection only while it has the focus.
 void hideInactiveSelection(QWidget *field);
 // From the field's changeEvent(): a palette set from outside (the control's colour, the
 // desktop's scheme) keeps the selection hidden, in the scheme's text colour.

@@ -24,6 +24,3 @@ const Factory *find(const QString &className);
 QStringList names();
 const PropertyTable *properties(const QString &className);
 }
-
-// Registers every control class of the layer; safe to call more than once.
-void registerStandardControls();

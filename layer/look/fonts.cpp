@@ -8,7 +8,6 @@
 #include <QResource>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -61,12 +60,9 @@ const PropertyTable &TFont::classProperties()
     return table;
 }
 
-// Saturates where the result leaves int, so that negating it stays defined too.
-static int mulDiv(int a, int b, int c) { return int(std::clamp(std::round(double(a) * b / c), -double(INT_MAX), double(INT_MAX))); }
+int TFont::size() const { return -Screen::scaledInt(m_height, 72, Screen::pixelsPerInch()); }
 
-int TFont::size() const { return -mulDiv(m_height, 72, Screen::pixelsPerInch()); }
-
-void TFont::setSize(int points) { m_height = -mulDiv(points, Screen::pixelsPerInch(), 72); }
+void TFont::setSize(int points) { m_height = -Screen::scaledInt(points, Screen::pixelsPerInch(), 72); }
 
 QFont TFont::toQFont() const
 {

@@ -1,17 +1,19 @@
-// The classes that form descriptions can name.
+#include "standard_controls.h"
+
+#include "buttons.h"
 #include "class_registry.h"
-#include "controls/buttons.h"
-#include "controls/combo_box.h"
-#include "controls/edit.h"
-#include "controls/memo.h"
-#include "controls/group_box.h"
-#include "controls/image_list.h"
-#include "controls/label.h"
-#include "controls/page_control.h"
-#include "controls/status_bar.h"
-#include "controls/track_bar.h"
-#include "controls/tree_view.h"
-#include "controls/up_down.h"
+#include "combo_box.h"
+#include "edit.h"
+#include "group_box.h"
+#include "image_list.h"
+#include "label.h"
+#include "line_edit.h"
+#include "memo.h"
+#include "page_control.h"
+#include "status_bar.h"
+#include "track_bar.h"
+#include "tree_view.h"
+#include "up_down.h"
 
 void registerStandardControls()
 {
@@ -30,4 +32,12 @@ void registerStandardControls()
     ClassRegistry::add<TTrackBar>();
     ClassRegistry::add<TTreeView>();
     ClassRegistry::add<TImageList>();
+}
+
+void registerAccessibleControls()
+{
+    TPageControl::registerAccessibility();
+    TStatusBar::registerAccessibility();
+    TUpDown::registerAccessibility();
+    LineEdit::registerAccessibility();
 }

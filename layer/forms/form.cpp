@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 
 // The window of a form: keeps its outer size once a window manager reports the frame, tells
 // the form where the window manager has put it, and how big, and whether it is shown, and
@@ -296,7 +295,7 @@ void TForm::scaleAtLoad()
     const int ppi = Screen::pixelsPerInch();
     if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch) {
         TFont scaled = font();
-        scaled.setHeight(int(std::clamp<qint64>(scaledAtLoad(scaled.height(), ppi, m_pixelsPerInch), -INT_MAX, INT_MAX)));
+        scaled.setHeight(Screen::scaledInt(scaled.height(), ppi, m_pixelsPerInch));
         setFont(scaled);
     }
     if (m_textHeight <= 0)

@@ -1,15 +1,15 @@
 #include "application.h"
 
 #include "accessibility.h"
-#include "class_registry.h"
 #include "colors.h"
 #include "desktop_colors.h"
-#include "device_scale.h"
 #include "embedded_image.h"
 #include "exceptions.h"
 #include "fonts.h"
 #include "guard.h"
 #include "qt_texts.h"
+#include "standard_controls.h"
+#include "style.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     const QImage iconImage = EmbeddedImage::read(QStringLiteral(":/icons/MAINICON.image"), &iconError);
     QIcon icon(QPixmap::fromImage(iconImage));
     // And its enlargement, for a window manager that shows the icon at the screen's factor.
-    if (QImage large = DeviceScale::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
+    if (QImage large = EmbeddedImage::enlargedForScreen(iconImage); large.size() != iconImage.size()) {
         large.setDevicePixelRatio(1);
         icon.addPixmap(QPixmap::fromImage(large));
     }
@@ -229,6 +229,7 @@ void setUpLayer()
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());
     registerStandardControls();
+    registerAccessibleControls();
     Accessibility::install();
     // Qt's own texts in the language the desktop asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
     QtTexts::install(QLocale::system().uiLanguages());

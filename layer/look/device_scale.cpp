@@ -1,9 +1,7 @@
-// The device factor of the window: what the program hands Qt before it starts, and the
-// pictures enlarged for it.
+// The device factor of the window: what the program hands Qt before it starts.
 #include "device_scale.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -281,21 +279,4 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
         refuse(programName, "QT_SCALE_FACTOR", scaleFactor, why);
         return;
     }
-}
-
-QImage DeviceScale::enlarged(const QImage &picture, double factor)
-{
-    if (picture.isNull() || !(factor > LowestFactor))
-        return picture;
-    factor = std::min(factor, HighestFactor);
-    const QSize size(int(std::lround(picture.width() * factor)), int(std::lround(picture.height() * factor)));
-    QImage out = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    out.setDevicePixelRatio(factor);
-    return out;
-}
-
-QImage DeviceScale::enlargedForScreen(const QImage &picture)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return enlarged(picture, screen ? screen->devicePixelRatio() : 1.0);
 }

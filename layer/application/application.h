@@ -116,7 +116,7 @@ private:
     std::exception_ptr m_loopError;
 };
 
-// Sets up Qt the way the layer needs it (style, palette, fonts, no scaling of its own, the
-// classes of the layer, Qt's own texts in the desktop's language); called before any form
-// is created.
+// Sets up Qt the way the layer needs it (style, palette, fonts, the classes of the layer and
+// their widgets' accessible interfaces, Qt's own texts in the desktop's language); called
+// before any form is created.
 void setUpLayer();

@@ -9,8 +9,6 @@ class Exception : public std::exception {
 public:
     // Records the code address of the function that raises the error.
     explicit Exception(QString message);
-    // For an error that stands for one raised elsewhere, at `address`.
-    Exception(QString message, const void *address);
     ~Exception() override;
 
     const QString &message() const { return m_message; }
@@ -33,7 +31,6 @@ private:
     class Name : public Base {                                                                  \
     public:                                                                                     \
         [[gnu::always_inline]] inline explicit Name(QString message) : Base(std::move(message)) {} \
-        Name(QString message, const void *address) : Base(std::move(message), address) {}        \
         const char *className() const override { return #Name; }                                \
     };
 

@@ -2,8 +2,6 @@
 
 #include "desktop_colors.h"
 
-#include <QStyleFactory>
-
 #include <iterator>
 
 const Identifiers<TColor> colorIdentifiers = {
@@ -96,5 +94,3 @@ QPalette classicPalette()
         p.setColor(QPalette::Disabled, role, toQColor(TColor::clGrayText));
     return p;
 }
-
-QStyle *createWindowsStyle() { return QStyleFactory::create(QStringLiteral("Windows")); }

@@ -30,4 +30,10 @@ int Screen::pixelsPerInch()
 
 void Screen::setPixelsPerInchForTesting(int ppi) { s_testPixelsPerInch = ppi; }
 
-qint64 scaledAtLoad(double v, int m, int d) { return qint64(std::clamp(std::round(v * m / d), -1e15, 1e15)); }
+qint64 Screen::scaled(double v, int m, int d, qint64 limit)
+{
+    const double r = std::round(v * m / d);
+    if (std::isnan(r))
+        return 0;
+    return qint64(std::clamp(r, -double(limit), double(limit)));
+}

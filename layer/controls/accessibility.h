@@ -1,6 +1,6 @@
 // Accessible interfaces for the layer's own widgets, which Qt knows nothing of. Each control
-// file registers a maker for its widget class (a class with Q_OBJECT, so that Qt asks by its
-// name before it falls back to a plain widget's interface).
+// file has a maker for its widget class (a class with Q_OBJECT, so that Qt asks by its name
+// before it falls back to a plain widget's interface), registered at the layer's set-up.
 #pragma once
 
 #include <QString>
@@ -13,8 +13,8 @@ class QObject;
 namespace Accessibility {
 using Maker = std::function<QAccessibleInterface *(QObject *object)>;
 
-// Registers the maker for widgets of the class named `className`; a control calls it as it
-// makes its widget, and only the first call for a class counts.
+// Registers the maker for widgets of the class named `className`; only the first call for a
+// class counts.
 void add(const char *className, Maker make);
 // Installs the layer's factory with Qt; safe to call more than once.
 void install();

@@ -5,7 +5,6 @@
 #include "screen.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include <QEvent>
@@ -243,11 +242,11 @@ QRect TControl::boundsOf(qint64 left, qint64 top, qint64 width, qint64 height)
 void TControl::changeScale(int m, int d)
 {
     const QRect r = m_bounds;
-    const qint64 l = scaledAtLoad(r.left(), m, d), t = scaledAtLoad(r.top(), m, d);
-    const qint64 right = scaledAtLoad(qint64(r.left()) + r.width(), m, d), bottom = scaledAtLoad(qint64(r.top()) + r.height(), m, d);
+    const qint64 l = Screen::scaled(r.left(), m, d), t = Screen::scaled(r.top(), m, d);
+    const qint64 right = Screen::scaled(qint64(r.left()) + r.width(), m, d), bottom = Screen::scaled(qint64(r.top()) + r.height(), m, d);
     setBounds(boundsOf(l, t, right - l, bottom - t));
     if (!parentFont())
-        m_font.setSize(int(std::clamp<qint64>(scaledAtLoad(m_font.size(), m, d), -INT_MAX, INT_MAX)));
+        m_font.setSize(Screen::scaledInt(m_font.size(), m, d));
 }
 
 void TControl::loaded()

@@ -1,0 +1,5 @@
+#include "style.h"
+
+#include <QStyleFactory>
+
+QStyle *createWindowsStyle() { return QStyleFactory::create(QStringLiteral("Windows")); }
