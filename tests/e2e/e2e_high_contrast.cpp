@@ -127,10 +127,23 @@ QString highContrastFault(const Look &look, QRgb face)
     return {};
 }
 
+// KDE's colour schemes as kdeglobals holds them: one of high contrast, and Breeze's, whose
+// selection's white text stands at 2.4:1 on its blue.
+const QByteArray kKdeHighContrast = "[General]\nColorScheme=HighContrastBlack\n"
+                                    "[Colors:Button]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
+                                    "[Colors:Selection]\nBackgroundNormal=255,255,0\nForegroundNormal=0,0,0\n"
+                                    "[Colors:View]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
+                                    "[Colors:Window]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n";
+const QByteArray kKdeOrdinary = "[General]\nColorScheme=BreezeLight\n"
+                                "[Colors:Button]\nBackgroundNormal=252,252,252\nForegroundNormal=35,38,41\n"
+                                "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=255,255,255\n"
+                                "[Colors:View]\nBackgroundNormal=255,255,255\nForegroundNormal=35,38,41\n"
+                                "[Colors:Window]\nBackgroundNormal=239,240,241\nForegroundNormal=35,38,41\n";
+
 // A portal of the test's own on the session bus: it answers Read as it is told, late or never.
 class OwnPortal : public QDBusVirtualObject {
 public:
-    enum class Answers { Never, WhenTold, NewerContrast };
+    enum class Answers { Never, WhenTold, NewerContrast, NoSuchSetting };
 
     bool start(const QString &address, Answers answers)
     {
@@ -148,6 +161,13 @@ public:
             return false;
         const QVariantList arguments = message.arguments();
         const QString key = arguments.value(0).toString() + QLatin1Char('.') + arguments.value(1).toString();
+        if (m_answers == Answers::NoSuchSetting) {
+            // A portal of a desktop that keeps none of the settings asked for (KDE's keeps its
+            // colours in kdeglobals and only tells of their change).
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                     QStringLiteral("Requested setting not found")));
+            return true;
+        }
         if (m_answers == Answers::NewerContrast) {
             // A newer portal: the appearance's contrast, in one variant; GNOME's key not there.
             if (key == QLatin1String("org.freedesktop.appearance.contrast"))
@@ -181,6 +201,16 @@ public:
                                                      QStringLiteral("Requested setting not found")));
         }
         m_held.clear();
+    }
+
+    // Tells the bus of a changed setting, as the portal does.
+    bool announce(const QString &space, const QString &key, const QVariant &value)
+    {
+        QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << space << key << QVariant::fromValue(QDBusVariant(value));
+        return m_bus.send(changed);
     }
 
 private:
@@ -455,19 +485,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("kdeglobals");
         QTest::addColumn<bool>("highContrast");
-        const QByteArray highContrast = "[General]\nColorScheme=HighContrastBlack\n"
-                                        "[Colors:Button]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
-                                        "[Colors:Selection]\nBackgroundNormal=255,255,0\nForegroundNormal=0,0,0\n"
-                                        "[Colors:View]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n"
-                                        "[Colors:Window]\nBackgroundNormal=0,0,0\nForegroundNormal=255,255,255\n";
-        // Breeze's colours: the selection's white text stands at 2.4:1 on its blue.
-        const QByteArray ordinary = "[General]\nColorScheme=BreezeLight\n"
-                                    "[Colors:Button]\nBackgroundNormal=252,252,252\nForegroundNormal=35,38,41\n"
-                                    "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=255,255,255\n"
-                                    "[Colors:View]\nBackgroundNormal=255,255,255\nForegroundNormal=35,38,41\n"
-                                    "[Colors:Window]\nBackgroundNormal=239,240,241\nForegroundNormal=35,38,41\n";
-        QTest::newRow("high-contrast scheme") << highContrast << true;
-        QTest::newRow("ordinary scheme") << ordinary << false;
+        QTest::newRow("high-contrast scheme") << kKdeHighContrast << true;
+        QTest::newRow("ordinary scheme") << kKdeOrdinary << false;
     }
     void kdeScheme()
     {
@@ -489,6 +508,57 @@ private slots:
         const Look look = lookOf(s.settled());
         const QString fault = highContrast ? highContrastFault(look, kKdeFace) : classicFault(look);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // KDE's scheme chosen while the program runs: KDE writes kdeglobals and its portal tells of
+    // the change; the window turns to high contrast and back, each within the second, and comes
+    // back exactly as it was.
+    void kdeSchemeChangedLive()
+    {
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        SessionBus buses;
+        QVERIFY2(buses.start(), qPrintable(buses.error()));
+        OwnPortal portal;
+        QVERIFY(portal.start(buses.address(), OwnPortal::Answers::NoSuchSetting));
+        QTemporaryDir config;
+        const auto writeScheme = [&](const QByteArray &kdeglobals) {
+            QFile file(config.filePath(QStringLiteral("kdeglobals")));
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(kdeglobals) == kdeglobals.size();
+        };
+        QVERIFY(writeScheme(kKdeOrdinary));
+        s.program.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        s.program.setEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        s.program.setEnvironment(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        s.program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        s.program.unsetEnvironment(QStringLiteral("GTK_THEME"));
+        QVERIFY2(s.start(), qPrintable(s.error));
+        QVERIFY(s.focusTree());
+        const QImage before = s.settled();
+        const QString classic = classicFault(lookOf(before));
+        QVERIFY2(classic.isEmpty(), qPrintable(classic));
+
+        const struct {
+            QByteArray kdeglobals;
+            QString scheme;
+            QRgb face;
+        } changes[] = {{kKdeHighContrast, QStringLiteral("HighContrastBlack"), kKdeFace},
+                       {kKdeOrdinary, QStringLiteral("BreezeLight"), kClassicFace}};
+        for (const auto &change : changes) {
+            QVERIFY(writeScheme(change.kdeglobals));
+            QElapsedTimer since;
+            since.start();
+            QVERIFY(portal.announce(QStringLiteral("org.kde.kdeglobals.General"), QStringLiteral("ColorScheme"), change.scheme));
+            const qint64 took = s.waitForFace(change.face, since);
+            QVERIFY2(took >= 0 && took <= kLiveChangeMs,
+                     qPrintable(QStringLiteral("%1 took %2 ms to show").arg(change.scheme).arg(took)));
+            const Look look = lookOf(s.settled());
+            const QString fault = change.face == kKdeFace ? highContrastFault(look, kKdeFace) : classicFault(look);
+            QVERIFY2(fault.isEmpty(), qPrintable(change.scheme + QStringLiteral(": ") + fault));
+        }
+        QVERIFY2(s.settled() == before, "the window is not as it was before the two changes");
         const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
         QVERIFY2(end.isEmpty(), qPrintable(end));
     }
