@@ -143,7 +143,7 @@ const QByteArray kKdeOrdinary = "[General]\nColorScheme=BreezeLight\n"
 // A portal of the test's own on the session bus: it answers Read as it is told, late or never.
 class OwnPortal : public QDBusVirtualObject {
 public:
-    enum class Answers { Never, WhenTold, NewerContrast, NoSuchSetting };
+    enum class Answers { Never, WhenTold, NewerContrast, NoSuchSetting, AtOnce };
 
     bool start(const QString &address, Answers answers)
     {
@@ -161,6 +161,14 @@ public:
             return false;
         const QVariantList arguments = message.arguments();
         const QString key = arguments.value(0).toString() + QLatin1Char('.') + arguments.value(1).toString();
+        if (m_answers == Answers::AtOnce) {
+            // GNOME's high contrast on, as Debian 12's portal answers: a variant in a variant.
+            const bool gnome = arguments.value(0).toString() == QLatin1String("org.gnome.desktop.a11y.interface");
+            connection.send(gnome ? message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(true)))))
+                                  : message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                             QStringLiteral("Requested setting not found")));
+            return true;
+        }
         if (m_answers == Answers::NoSuchSetting) {
             // A portal of a desktop that keeps none of the settings asked for (KDE's keeps its
             // colours in kdeglobals and only tells of their change).
@@ -474,6 +482,59 @@ private slots:
             const QString late = highContrastFault(lookOf(s.settled()), kGnomeFace);
             QVERIFY2(late.isEmpty(), qPrintable(late));
         }
+        const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // The portal's answer is in before the window shows, and the window's first frame is
+    // already in high contrast: no frame in the classic colours comes first. The screen is
+    // read as fast as the server gives it, from before the window is there until it has
+    // stopped drawing.
+    void firstFrameInHighContrast()
+    {
+        Session s;
+        QVERIFY2(s.x.start(), qPrintable(s.x.error()));
+        SessionBus buses;
+        QVERIFY2(buses.start(), qPrintable(buses.error()));
+        OwnPortal portal;
+        QVERIFY(portal.start(buses.address(), OwnPortal::Answers::AtOnce));
+        s.program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        s.program.unsetEnvironment(QStringLiteral("GTK_THEME"));
+        QVERIFY2(s.program.start(programPath(), {}, s.x.display()), qPrintable(s.program.status()));
+        QElapsedTimer watched;
+        watched.start();
+        // The portal of the test's own answers from this thread's events.
+        while (!s.window && watched.elapsed() < kWindowTimeoutMs) {
+            QCoreApplication::processEvents();
+            const xcb_window_t window = s.x.findWindow(QStringLiteral("Form1"));
+            if (window && s.x.isViewable(window))
+                s.window = window;
+        }
+        QVERIFY2(s.window, qPrintable(s.program.status()));
+        // The face's colour in each picture, each change once; until 20 pictures in a row are
+        // alike, for half a second at least.
+        QList<QRgb> faces;
+        QImage last;
+        int alike = 0, pictures = 0;
+        watched.restart();
+        while ((alike < 20 || watched.elapsed() < 500) && watched.elapsed() < kWindowTimeoutMs) {
+            QCoreApplication::processEvents();
+            const QImage now = s.x.capture(s.x.geometry(s.window));
+            if (now.isNull())
+                continue;
+            ++pictures;
+            const QRgb face = at(now, kFace);
+            if (faces.isEmpty() || faces.constLast() != face)
+                faces << face;
+            alike = now == last ? alike + 1 : 0;
+            last = now;
+        }
+        QStringList seen;
+        for (QRgb face : std::as_const(faces))
+            seen << QStringLiteral("#%1").arg(face, 6, 16, QLatin1Char('0'));
+        const QString shown = QStringLiteral("the face in %1 pictures: %2").arg(pictures).arg(seen.join(QStringLiteral(", ")));
+        QVERIFY2(!faces.contains(kClassicFace), qPrintable(shown));
+        QVERIFY2(faces.constLast() == kGnomeFace, qPrintable(shown));
         const QString end = closeAndWaitForEnd(s.x, s.program, s.window);
         QVERIFY2(end.isEmpty(), qPrintable(end));
     }
