@@ -92,7 +92,7 @@ public:
     Watcher() : QObject(QCoreApplication::instance())
     {
         s_instance = this;
-        m_settings = {{kGnomeInterface, kGnomeHighContrast}, {kAppearance, kContrast}};
+        m_settings = {{kGnomeInterface, kGnomeHighContrast, {}}, {kAppearance, kContrast, {}}};
     }
     ~Watcher() override
     {
@@ -104,8 +104,12 @@ public:
     void start(const QPalette &classic)
     {
         m_classic = classic;
-        readPlatformPalette();
-        qApp->installEventFilter(this);
+        // Only a theme that has a palette of its own tells of a change that matters here; the
+        // filter sees every event of the program, so it is there only then.
+        if (themeHasPalette()) {
+            readPlatformPalette();
+            qApp->installEventFilter(this);
+        }
         // Without a session bus there is no portal, and asking would have the bus library
         // launch a bus of its own.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -220,8 +224,6 @@ private:
 
     void readPlatformPalette()
     {
-        if (!themeHasPalette())
-            return;
         // Only a palette that the platform theme gives counts (KDE's, from its colour
         // scheme); without one Qt's palette is the style's.
         const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();

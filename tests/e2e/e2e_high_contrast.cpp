@@ -161,29 +161,24 @@ public:
             return false;
         const QVariantList arguments = message.arguments();
         const QString key = arguments.value(0).toString() + QLatin1Char('.') + arguments.value(1).toString();
-        if (m_answers == Answers::AtOnce) {
-            // GNOME's high contrast on, as Debian 12's portal answers: a variant in a variant.
-            const bool gnome = arguments.value(0).toString() == QLatin1String("org.gnome.desktop.a11y.interface");
-            connection.send(gnome ? message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(true)))))
-                                  : message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                             QStringLiteral("Requested setting not found")));
+        switch (m_answers) {
+        case Answers::AtOnce:
+            connection.send(highContrastAnswer(message));
             return true;
-        }
-        if (m_answers == Answers::NoSuchSetting) {
+        case Answers::NoSuchSetting:
             // A portal of a desktop that keeps none of the settings asked for (KDE's keeps its
             // colours in kdeglobals and only tells of their change).
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                     QStringLiteral("Requested setting not found")));
+            connection.send(notFound(message));
             return true;
-        }
-        if (m_answers == Answers::NewerContrast) {
+        case Answers::NewerContrast:
             // A newer portal: the appearance's contrast, in one variant; GNOME's key not there.
-            if (key == QLatin1String("org.freedesktop.appearance.contrast"))
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
-            else
-                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                         QStringLiteral("Requested setting not found")));
+            connection.send(key == QLatin1String("org.freedesktop.appearance.contrast")
+                                ? message.createReply(QVariant::fromValue(QDBusVariant(uint(1))))
+                                : notFound(message));
             return true;
+        case Answers::Never:
+        case Answers::WhenTold:
+            break;
         }
         QMutexLocker lock(&m_mutex);
         message.setDelayedReply(true);
@@ -197,17 +192,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return int(m_held.size());
     }
-    // Answers the reads held so far, GNOME's high contrast on as Debian 12's portal gives it: a
-    // variant in a variant.
+    // Answers the reads held so far, as highContrastAnswer() does.
     void answerHighContrast()
     {
         QMutexLocker lock(&m_mutex);
-        for (const QDBusMessage &read : std::as_const(m_held)) {
-            const bool gnome = read.arguments().value(0).toString() == QLatin1String("org.gnome.desktop.a11y.interface");
-            m_bus.send(gnome ? read.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(true)))))
-                             : read.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                     QStringLiteral("Requested setting not found")));
-        }
+        for (const QDBusMessage &read : std::as_const(m_held))
+            m_bus.send(highContrastAnswer(read));
         m_held.clear();
     }
 
@@ -222,6 +212,20 @@ public:
     }
 
 private:
+    static QDBusMessage notFound(const QDBusMessage &read)
+    {
+        return read.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                     QStringLiteral("Requested setting not found"));
+    }
+    // GNOME's high contrast on, as Debian 12's portal gives it (a variant in a variant); any
+    // other setting not there.
+    static QDBusMessage highContrastAnswer(const QDBusMessage &read)
+    {
+        if (read.arguments().value(0).toString() != QLatin1String("org.gnome.desktop.a11y.interface"))
+            return notFound(read);
+        return read.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(true)))));
+    }
+
     Answers m_answers = Answers::Never;
     QDBusConnection m_bus{QString()};
     QMutex m_mutex;
