@@ -35,6 +35,7 @@
 #include "screen.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -1120,6 +1121,8 @@ private slots:
     void userChangesReachTheModel();
     void itemSettersShow_data();
     void itemSettersShow();
+    void typedYearIsThePosition_data();
+    void typedYearIsThePosition();
     void tabOrderIsTheFocusChain_data();
     void tabOrderIsTheFocusChain();
 
@@ -1274,6 +1277,16 @@ void onPersonPage(TForm1 &f)
     settle();
 }
 
+// Selects the whole of Edit2 and types `year` over it, key by key.
+void retypeYear(TForm1 &f, const QString &year)
+{
+    onPersonPage(f);
+    f.Edit2->setFocus();
+    f.Edit2->lineEdit()->selectAll();
+    typeText(f.Edit2->lineEdit(), year);
+}
+
+
 void tst_ReadBack::userChangesReachTheModel_data()
 {
     QTest::addColumn<UserAction>("action");
@@ -1302,6 +1315,7 @@ void tst_ReadBack::userChangesReachTheModel_data()
         QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
     };
     const UserAction upInYear = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Up); };
+    const UserAction typeYear = [](TForm1 &f) { retypeYear(f, QStringLiteral("1999")); };
     const UserAction clickPersonTab = [](TForm1 &f) {
         QTabBar *bar = f.PageControl1->tabWidget()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
@@ -1340,6 +1354,7 @@ void tst_ReadBack::userChangesReachTheModel_data()
     QTest::newRow("clicking the spinner's upper arrow") << clickUpArrow << "UpDown1" << "Position";
     QTest::newRow("clicking the spinner's upper arrow: its edit") << clickUpArrow << "Edit2" << "Text";
     QTest::newRow("Up in the spinner's edit") << upInYear << "UpDown1" << "Position";
+    QTest::newRow("typing a year into Edit2: the spinner's position") << typeYear << "UpDown1" << "Position";
     QTest::newRow("clicking the person page's tab") << clickPersonTab << "PageControl1" << "ActivePage";
     QTest::newRow("Ctrl+Tab on the tab row") << ctrlTab << "PageControl1" << "ActivePage";
     QTest::newRow("the window moved: Left") << moveWindow << "Form1" << "Left";
@@ -1361,6 +1376,58 @@ void tst_ReadBack::userChangesReachTheModel()
     QFETCH(QString, component);
     QFETCH(QString, property);
     changeShows(action, component, property);
+}
+
+// A year typed into the spinner's edit is the spinner's position: its getter, what a screen
+// reader reads, where the next step starts and what a change of the range keeps. Text that is
+// no year within the range leaves the position at the last one.
+void tst_ReadBack::typedYearIsThePosition_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<UserAction>("then");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("field");
+    const UserAction nothing = [](TForm1 &) {};
+    const UserAction upArrow = [](TForm1 &f) {
+        QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
+    };
+    const UserAction downKey = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Down); };
+    const UserAction max2010 = [](TForm1 &f) { f.UpDown1->setMax(2010); };
+    const UserAction max1990 = [](TForm1 &f) { f.UpDown1->setMax(1990); };
+    const UserAction min1950 = [](TForm1 &f) { f.UpDown1->setMin(1950); };
+    const UserAction thousands = [](TForm1 &f) { f.UpDown1->setThousands(true); };
+    const QString grouped1999 = QLocale::system().toString(1999);
+    QTest::newRow("typed 1999") << QStringList{"1999"} << nothing << 1999 << "1999";
+    QTest::newRow("typed 1999, then the upper arrow") << QStringList{"1999"} << upArrow << 2000 << "2000";
+    QTest::newRow("typed 1999, then Down") << QStringList{"1999"} << downKey << 1998 << "1998";
+    QTest::newRow("typed 1999, then Max := 2010") << QStringList{"1999"} << max2010 << 1999 << "1999";
+    QTest::newRow("typed 1999, then Max := 1990") << QStringList{"1999"} << max1990 << 1990 << "1990";
+    QTest::newRow("typed 1999, then Min := 1950") << QStringList{"1999"} << min1950 << 1999 << "1999";
+    QTest::newRow("typed 1999, then Thousands := true") << QStringList{"1999"} << thousands << 1999 << grouped1999;
+    QTest::newRow("typed 1999, then a word") << QStringList{"1999", "год"} << nothing << 1999 << "год";
+    QTest::newRow("typed 1999, then a word, then the upper arrow") << QStringList{"1999", "год"} << upArrow << 2000 << "2000";
+    QTest::newRow("typed a year past Max") << QStringList{"2500"} << nothing << 1980 << "2500";
+    QTest::newRow("typed a year past Max, then Down") << QStringList{"2500"} << downKey << 1979 << "1979";
+}
+
+void tst_ReadBack::typedYearIsThePosition()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(UserAction, then);
+    QFETCH(int, position);
+    QFETCH(QString, field);
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    QCOMPARE(form->UpDown1->position(), 1980);
+    for (const QString &text : typed)
+        retypeYear(*form, text);
+    then(*form);
+    QTRY_COMPARE_WITH_TIMEOUT(form->Edit2->lineEdit()->text(), field, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->UpDown1->position(), position, 5000);
+    QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form->UpDown1->widget());
+    QVERIFY(spinner && spinner->valueInterface());
+    QTRY_COMPARE_WITH_TIMEOUT(spinner->valueInterface()->currentValue().toInt(), position, 5000);
+    QCOMPARE(spinner->text(QAccessible::Value), QString::number(position));
 }
 
 // The items that a table sets only as a whole (a status panel, a tree node) show each
