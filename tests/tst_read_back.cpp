@@ -58,6 +58,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextItem>
 #include <QTreeWidget>
 #include <QWindow>
@@ -363,6 +365,26 @@ QJsonValue tabOrderShown(TWinControl &c)
     return QStringLiteral("focus chain: ") + names.join(QStringLiteral(", "));
 }
 
+// The memo's lines as its document shows them: a paragraph a line, or more where the user
+// broke one (Shift+Enter); a picture marked as standing in for a character, that character;
+// the empty paragraph after a last line break, none.
+QStringList shownLines(TMemo &m)
+{
+    QStringList lines;
+    for (QTextBlock block = m.textEdit()->document()->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QVariant original = it.fragment().charFormat().property(QTextFormat::UserProperty + 1);
+            for (const QChar c : it.fragment().text())
+                line += original.isValid() && QStringLiteral("\u240d\u240a\u2424").contains(c) ? QChar(char16_t(original.toInt())) : c;
+        }
+        lines << line.split(QChar::LineSeparator);
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 int shownNumber(TUpDown &u) { return QLocale::system().toInt(u.associate()->lineEdit()->text()); }
 
 // What a behavioural view does to the spinner, undone afterwards.
@@ -654,10 +676,7 @@ const std::vector<Entry> &entries()
         view<TComboBox>("Style", [](TComboBox &c, const Where &) {
             return c.comboBox()->isEditable() ? QStringLiteral("csDropDown") : QStringLiteral("csDropDownList");
         }),
-        view<TMemo>("Lines",
-                    [](TMemo &m, const Where &) {
-                return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n')));
-            }),
+        view<TMemo>("Lines", [](TMemo &m, const Where &) { return QJsonArray::fromStringList(shownLines(m)); }),
         view<TMemo>("WordWrap", [](TMemo &m, const Where &) { return m.textEdit()->lineWrapMode() != QPlainTextEdit::NoWrap; }),
         view<TMemo>("WantTabs", [](TMemo &m, const Where &) { return !m.textEdit()->tabChangesFocus(); }),
         view<TMemo>("ReadOnly", [](TMemo &m, const Where &) { return m.textEdit()->isReadOnly(); }),

@@ -39,11 +39,11 @@ public:
     void syncTabStops()
     {
         if (!parentWidget()) {
-            m_owner.setTabStop(isChecked());
+            m_owner.checkShown(isChecked());
             return;
         }
         for (auto *b : parentWidget()->findChildren<RadioButtonWidget *>(Qt::FindDirectChildrenOnly))
-            b->m_owner.setTabStop(b->isChecked());
+            b->m_owner.checkShown(b->isChecked());
     }
 
 protected:
@@ -112,12 +112,7 @@ QWidget *TRadioButton::createWidget()
     b->setText(m_stored.caption);
     b->setChecked(m_stored.checked);
     // A click, a key or a neighbour's check: the check and the tab stop go with it.
-    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
-        guarded([&] {
-            m_stored.checked = on;
-            setTabStop(on);
-        });
-    });
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) { guarded([&] { checkShown(on); }); });
     return b;
 }
 
@@ -130,24 +125,56 @@ void TRadioButton::setCaption(const QString &caption)
         b->setText(caption);
 }
 
+void TRadioButton::checkShown(bool checked)
+{
+    // Only the checked button of a group is a tab stop: Tab enters the group there.
+    m_stored.checked = checked;
+    setTabStop(checked);
+}
+
 void TRadioButton::setChecked(bool checked)
 {
     if (!hasWidget() && !isLoading())
         (void)makeWidget();
     QRadioButton *b = button();
     if (!b) {
-        m_stored.checked = checked;
-        setTabStop(checked);
+        checkShown(checked);
         return;
     }
     if (checked || !b->isChecked()) {
         b->setChecked(checked);
         return;
     }
+    uncheck();
+}
+
+void TRadioButton::uncheck()
+{
+    QRadioButton *b = button();
+    if (!b) {
+        checkShown(false);
+        return;
+    }
     // Qt keeps the checked button of a group checked; the program may still clear it.
     b->setAutoExclusive(false);
     b->setChecked(false);
     b->setAutoExclusive(true);
+}
+
+void TRadioButton::loaded()
+{
+    TWinControl::loaded();
+    // The buttons of a parent are loaded in stored order, and each widget is made before it
+    // stands among its neighbours: of the buttons described as checked, the last one is, and
+    // those before it in stored order are not.
+    if (!m_stored.checked || !parent())
+        return;
+    for (TControl *c : parent()->controls()) {
+        if (c == this)
+            break;
+        if (auto *before = dynamic_cast<TRadioButton *>(c); before && before->checked())
+            before->uncheck();
+    }
 }
 
 const PropertyTable &TCheckBox::classProperties()

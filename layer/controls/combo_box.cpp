@@ -257,8 +257,18 @@ void TComboBox::setText(const QString &text)
 {
     m_stored.text = text;
     makeWidgetOutOfLoading();
-    if (QComboBox *combo = comboBox(); combo && combo->lineEdit())
+    QComboBox *combo = comboBox();
+    if (!combo)
+        return;
+    if (combo->lineEdit()) {
         combo->lineEdit()->setText(text);
+        return;
+    }
+    // A list without a field shows an item's text only: that item is chosen, and any other
+    // text chooses none, which shows no text.
+    combo->setCurrentIndex(int(m_stored.items.indexOf(text)));
+    m_stored.itemIndex = combo->currentIndex();
+    m_stored.text = combo->currentText();
 }
 
 int TComboBox::itemIndex() const { return m_stored.chosen() ? m_stored.itemIndex : -1; }
@@ -278,6 +288,8 @@ void TComboBox::loaded()
     if (m_stored.chosen())
         m_stored.text = m_stored.items[m_stored.itemIndex];
     else if (m_stored.style == TComboBoxStyle::csDropDownList)
+        m_stored.itemIndex = int(m_stored.items.indexOf(m_stored.text));
+    if (m_stored.style == TComboBoxStyle::csDropDownList && !m_stored.chosen())
         m_stored.text.clear();
     if (!m_stored.chosen())
         m_stored.itemIndex = -1;

@@ -1,5 +1,7 @@
 #include "page_control.h"
 
+#include "exceptions.h"
+
 #include "accessibility.h"
 #include "guard.h"
 
@@ -368,6 +370,11 @@ void TPageControl::setActivePage(TTabSheet *page)
     // Only a page of this page control can be shown in it.
     if (page && page->pageControl() != this)
         page = nullptr;
+    // A page without its tab cannot be the one shown: the user could not tell which page it
+    // is, nor come back to it once another is chosen. Visible stays as it was set.
+    if (page && !page->visible())
+        throw Exception(QStringLiteral("the page %1 is hidden (Visible is false): a hidden page cannot be the active page")
+                            .arg(page->name()));
     m_activePage = page;
     if (isLoading())
         return;

@@ -16,7 +16,8 @@ public:
 
     int pageCount() const { return int(m_pages.size()); }
     TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }
-    // The page shown: from the description, then as the user or the program switches.
+    // The page shown: from the description, then as the user or the program switches. A page
+    // whose Visible is false is refused (Exception): it has no tab.
     TTabSheet *activePage() const { return m_activePage; }
     void setActivePage(TTabSheet *page);
     bool acceptsControl(const TControl &child) const override;

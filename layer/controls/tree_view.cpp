@@ -115,6 +115,17 @@ class TreeViewWidget : public QTreeWidget {
 public:
     explicit TreeViewWidget(TTreeView &owner) : m_owner(owner) {}
 
+    // Opens the nodes with one layout of the rows for them all: while a layout is pending,
+    // Qt's tree only notes each node as open (and says so) instead of laying out the rows
+    // below it again.
+    template <class F>
+    void expandInOneLayout(F &&expand)
+    {
+        scheduleDelayedItemsLayout();
+        expand();
+        executeDelayedItemsLayout();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *e) override
     {
@@ -316,13 +327,25 @@ TTreeView::~TTreeView() = default;
 QTreeWidget *TTreeView::treeWidget() const { return tree(); }
 TreeViewWidget *TTreeView::tree() const { return typedWidget<TreeViewWidget>(); }
 
+namespace {
+// A node's item knows its node, so that the node of an item is found at once.
+class NodeItem : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    explicit NodeItem(QTreeWidgetItem *parent) : QTreeWidgetItem(parent, Type) {}
+    explicit NodeItem(QTreeWidget *tree) : QTreeWidgetItem(tree, Type) {}
+    TTreeNode *node = nullptr;
+};
+} // namespace
+
 TTreeNode &TTreeView::addNode(TTreeNode *parent)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent->item()) : new QTreeWidgetItem(tree());
+    auto *item = parent ? new NodeItem(parent->item()) : new NodeItem(tree());
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(0, ImageIndexRole, -1);
     item->setData(0, SelectedIndexRole, -1);
     m_nodes.push_back(std::make_unique<TTreeNode>(*this, item));
+    item->node = m_nodes.back().get();
     return *m_nodes.back();
 }
 
@@ -343,10 +366,10 @@ std::vector<TTreeNode *> TTreeView::nodes() const
 
 TTreeNode *TTreeView::nodeOf(const QTreeWidgetItem *item) const
 {
-    for (const auto &n : m_nodes)
-        if (n->item() == item)
-            return n.get();
-    return nullptr;
+    // Every item of the tree is a node's: the tree makes them in addNode() only.
+    if (!item || item->type() != NodeItem::Type || item->treeWidget() != tree())
+        return nullptr;
+    return static_cast<const NodeItem *>(item)->node;
 }
 
 TTreeNode *TTreeView::selected() const
@@ -416,9 +439,11 @@ void TTreeView::FullExpand()
     QHeaderView *header = tree()->header();
     const QHeaderView::ResizeMode mode = header->sectionResizeMode(0);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    for (TTreeNode *node : nodes())
-        if (node->item()->childCount() > 0)
-            node->setExpanded(true);
+    tree()->expandInOneLayout([this] {
+        for (TTreeNode *node : nodes())
+            if (node->item()->childCount() > 0)
+                node->setExpanded(true);
+    });
     header->setSectionResizeMode(mode);
 }
 

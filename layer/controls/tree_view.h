@@ -81,7 +81,7 @@ public:
     void setRightClickSelect(bool v) { m_rightClickSelect = v; }
     bool rightClickSelect() const { return m_rightClickSelect; }
 
-    // Expands every node, each top-level node and then its descendants depth first.
+    // Expands every node that has children, with one layout of the rows for them all.
     void FullExpand();
     QTreeWidget *treeWidget() const;
     void loaded() override;
