@@ -372,13 +372,17 @@ QStringList shownLines(TMemo &m)
 {
     QStringList lines;
     for (QTextBlock block = m.textEdit()->document()->begin(); block.isValid(); block = block.next()) {
-        QString line;
+        lines << QString();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QVariant original = it.fragment().charFormat().property(QTextFormat::UserProperty + 1);
-            for (const QChar c : it.fragment().text())
-                line += original.isValid() && QStringLiteral("\u240d\u240a\u2424").contains(c) ? QChar(char16_t(original.toInt())) : c;
+            for (const QChar c : it.fragment().text()) {
+                if (c == QChar::LineSeparator)
+                    lines << QString();
+                else
+                    lines.back() += original.isValid() && QStringLiteral("\u240d\u240a\u2424").contains(c)
+                                        ? QChar(char16_t(original.toInt())) : c;
+            }
         }
-        lines << line.split(QChar::LineSeparator);
     }
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
@@ -1142,6 +1146,8 @@ private slots:
     void itemSettersShow();
     void typedYearIsThePosition_data();
     void typedYearIsThePosition();
+    void retargetingShowsAsStored_data();
+    void retargetingShowsAsStored();
     void tabOrderIsTheFocusChain_data();
     void tabOrderIsTheFocusChain();
 
@@ -1447,6 +1453,106 @@ void tst_ReadBack::typedYearIsThePosition()
     QVERIFY(spinner && spinner->valueInterface());
     QTRY_COMPARE_WITH_TIMEOUT(spinner->valueInterface()->currentValue().toInt(), position, 5000);
     QCOMPARE(spinner->text(QAccessible::Value), QString::number(position));
+}
+
+// What the program points elsewhere or sets anew reads back as it stores it and shows so, and
+// leaves nothing behind where it pointed before: a label's control (what each control is
+// called to a screen reader), a list-only combo box's text, the memo's lines, the page shown.
+// `reads`: "Component.Property=JSON", read back and as shown; `names`: "Component=name" as a
+// screen reader reads the control.
+void tst_ReadBack::retargetingShowsAsStored_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("reads");
+    QTest::addColumn<QStringList>("names");
+    const auto lines = [](const QStringList &set) {
+        return UserAction([set](TForm1 &f) { f.Memo1->setLines(set); });
+    };
+    const auto listOnly = [](const QString &text) {
+        return UserAction([text](TForm1 &f) {
+            f.ComboBox2->setStyle(TComboBoxStyle::csDropDownList);
+            f.ComboBox2->setText(text);
+        });
+    };
+    QTest::newRow("Label1's control moved from Edit1 to Edit3")
+        << UserAction([](TForm1 &f) { f.Label1->setFocusControl(f.Edit3); }) << QString()
+        << QStringList{R"(Label1.FocusControl="Edit3")"} << QStringList{"Edit1=", "Edit3=Ф.И.О."};
+    QTest::newRow("Label1's control cleared")
+        << UserAction([](TForm1 &f) { f.Label1->setFocusControl(nullptr); }) << QString()
+        << QStringList{"Label1.FocusControl=null"} << QStringList{"Edit1="};
+    QTest::newRow("Label1's control moved, then its caption changed") << UserAction([](TForm1 &f) {
+        f.Label1->setFocusControl(f.Edit3);
+        f.Label1->setCaption(QStringLiteral("Имя"));
+    }) << QString() << QStringList{R"(Label1.Caption="Имя")"} << QStringList{"Edit1=", "Edit3=Имя"};
+    QTest::newRow("Label7's control moved from the tree to the memo")
+        << UserAction([](TForm1 &f) { f.Label7->setFocusControl(f.Memo1); }) << QString()
+        << QStringList{R"(Label7.FocusControl="Memo1")"} << QStringList{"TreeView1=", "Memo1=Отделы"};
+    QTest::newRow("Label1 destroyed") << UserAction([](TForm1 &f) { delete f.Label1; }) << QString() << QStringList()
+                                      << QStringList{"Edit1="};
+    QTest::newRow("a list-only combo box: a text that no item has")
+        << listOnly(QStringLiteral("Not an item")) << QString()
+        << QStringList{R"(ComboBox2.Text="")", "ComboBox2.ItemIndex=-1"} << QStringList();
+    QTest::newRow("a list-only combo box: an item's text")
+        << listOnly(QStringLiteral("Физик")) << QString()
+        << QStringList{R"(ComboBox2.Text="Физик")", "ComboBox2.ItemIndex=1"} << QStringList();
+    QTest::newRow("the memo: no lines") << lines({}) << QString() << QStringList{"Memo1.Lines=[]"} << QStringList();
+    QTest::newRow("the memo: one empty line") << lines({""}) << QString() << QStringList{R"(Memo1.Lines=[""])"} << QStringList();
+    QTest::newRow("the memo: a last line that is empty")
+        << lines({"Цех", ""}) << QString() << QStringList{R"(Memo1.Lines=["Цех",""])"} << QStringList();
+    QTest::newRow("the memo: a paragraph separator within a line")
+        << lines({"Цех\u2029№1", "склад"}) << QString() << QStringList{R"(Memo1.Lines=["Цех\u2029№1","склад"])"} << QStringList();
+    QTest::newRow("the memo: a carriage return within a line")
+        << lines({"Цех\r№1"}) << QString() << QStringList{R"(Memo1.Lines=["Цех\r№1"])"} << QStringList();
+    QTest::newRow("the memo: a line feed and a line separator within lines")
+        << lines({"a\nb", "c\u2028d", "\r\n"}) << QString() << QStringList{R"(Memo1.Lines=["a\nb","c\u2028d","\r\n"])"}
+        << QStringList();
+    QTest::newRow("the memo: a space that does not break") << lines({"10\u00a0кг"}) << QString()
+                                                             << QStringList{R"(Memo1.Lines=["10\u00a0кг"])"} << QStringList();
+    QTest::newRow("a hidden page as the active page") << UserAction([](TForm1 &f) {
+        f.TabSheet1->setVisible(false);
+        f.PageControl1->setActivePage(f.TabSheet1);
+    }) << "hidden" << QStringList{R"(PageControl1.ActivePage="TabSheet2")", "TabSheet1.Visible=false"} << QStringList();
+    QTest::newRow("the active page hidden") << UserAction([](TForm1 &f) {
+        f.PageControl1->setActivePage(f.TabSheet1);
+        f.TabSheet1->setVisible(false);
+    }) << QString() << QStringList{R"(PageControl1.ActivePage="TabSheet2")", "TabSheet1.Visible=false"} << QStringList();
+}
+
+void tst_ReadBack::retargetingShowsAsStored()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, reads);
+    QFETCH(QStringList, names);
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    QString refused;
+    try {
+        action(*form);
+    } catch (const Exception &e) {
+        refused = e.message();
+    }
+    QVERIFY2(refusal.isEmpty() ? refused.isEmpty() : refused.contains(refusal), qPrintable(QStringLiteral("refused: ") + refused));
+    settle();
+    for (const QString &read : reads) {
+        const qsizetype dot = read.indexOf(QLatin1Char('.')), equals = read.indexOf(QLatin1Char('='));
+        TComponent *target = find(*form, read.left(dot));
+        QVERIFY2(target, qPrintable(read));
+        const PropertyInfo *info = target->properties().find(read.mid(dot + 1, equals - dot - 1));
+        QVERIFY2(info, qPrintable(read));
+        const QByteArray expected = text(value("[" + read.mid(equals + 1).toUtf8() + "]"));
+        COMPARE_TEXT(text(info->write(*target)), expected);
+        COMPARE_TEXT(text(shownValue(Where{*target, *target}, *info)), expected);
+    }
+    for (const QString &named : names) {
+        const qsizetype equals = named.indexOf(QLatin1Char('='));
+        auto *control = dynamic_cast<TWinControl *>(find(*form, named.left(equals)));
+        QVERIFY2(control && control->focusWidget(), qPrintable(named));
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(control->focusWidget());
+        QVERIFY2(reader, qPrintable(named));
+        QCOMPARE(reader->text(QAccessible::Name), named.mid(equals + 1));
+    }
 }
 
 // The items that a table sets only as a whole (a status panel, a tree node) show each
