@@ -30,9 +30,9 @@ public:
 };
 } // namespace
 
-class RadioButtonWidget : public QRadioButton {
+class RadioButtonWidget : public ArrowWalking<QRadioButton> {
 public:
-    explicit RadioButtonWidget(TRadioButton &owner) : m_owner(owner) {}
+    explicit RadioButtonWidget(TRadioButton &owner) : ArrowWalking(owner), m_owner(owner) {}
 
     // The tab stop follows the checked state, for this button and its siblings. Qt's own rule
     // (the focused button of a group is its tab stop) runs on every focus change and is undone here.
@@ -65,30 +65,15 @@ protected:
             syncTabStops();
         });
     }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
-            QRadioButton::keyPressEvent(e);
-    }
 
 private:
     TRadioButton &m_owner;
 };
 
 namespace {
-class CheckBoxWidget : public QCheckBox {
+class CheckBoxWidget : public ArrowWalking<QCheckBox> {
 public:
-    explicit CheckBoxWidget(TCheckBox &owner) : m_owner(owner) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
-            QCheckBox::keyPressEvent(e);
-    }
-
-private:
-    TCheckBox &m_owner;
+    using ArrowWalking::ArrowWalking;
 };
 } // namespace
 
@@ -198,7 +183,7 @@ QWidget *TCheckBox::createWidget()
     box->setText(m_stored.caption);
     box->setChecked(m_stored.checked);
     // A click or Space: the mark as the box shows it.
-    QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { m_stored.checked = on; });
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { guarded([&] { m_stored.checked = on; }); });
     return box;
 }
 

@@ -116,7 +116,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Up && (e->modifiers() & Qt::AltModifier)) {
-            showPopup();
+            guarded([this] { showPopup(); });
             return;
         }
         QComboBox::keyPressEvent(e);
@@ -198,8 +198,12 @@ QWidget *TComboBox::createWidget()
     m_stored.text = combo->currentText();
     // A choice from the list, typing with completion, Backspace: the choice and the text
     // as the combo box shows them.
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { m_stored.itemIndex = index; });
-    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this](const QString &text) { m_stored.text = text; });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
+        guarded([&] { m_stored.itemIndex = index; });
+    });
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this](const QString &text) {
+        guarded([&] { m_stored.text = text; });
+    });
     return combo;
 }
 

@@ -97,19 +97,21 @@ void insertLine(QTextCursor &cursor, const QString &line)
 // separator that the user typed (Shift+Enter) breaks the line.
 void appendParagraph(const QTextBlock &block, QStringList &lines)
 {
-    QString line;
+    lines << QString();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        QString text = fragment.text();
-        if (const QVariant original = fragment.charFormat().property(StandsInFor); original.isValid())
-            for (QChar &c : text)
-                if (c == pictureOf(QChar(char16_t(original.toInt()))))
-                    c = QChar(char16_t(original.toInt()));
-        line += text;
+        const QVariant original = fragment.charFormat().property(StandsInFor);
+        const QChar stoodFor = original.isValid() ? QChar(char16_t(original.toInt())) : QChar();
+        const QChar picture = original.isValid() ? pictureOf(stoodFor) : QChar();
+        for (const QChar c : fragment.text()) {
+            if (c == QChar::LineSeparator)
+                lines << QString();
+            else
+                lines.back() += original.isValid() && c == picture ? stoodFor : c;
+        }
     }
-    for (const QString &part : line.split(QChar::LineSeparator))
-        lines << part;
 }
+
 } // namespace
 
 QStringList TMemo::lines() const

@@ -345,8 +345,8 @@ void TPageControl::removeControl(TControl *child)
     // longer a TTabSheet: it is known by address only. It leaves the list first, so that
     // the switch to another page finds that page at the index the tab widget gives.
     std::erase_if(m_pages, [child](TTabSheet *page) { return static_cast<TControl *>(page) == child; });
-    if (static_cast<TControl *>(m_activePage) == child)
-        m_activePage = nullptr;
+    if (static_cast<TControl *>(m_stored.activePage) == child)
+        m_stored.activePage = nullptr;
     if (QTabWidget *tabs = tabWidget())
         if (const int i = tabs->indexOf(child->widget()); i >= 0)
             tabs->removeTab(i);
@@ -375,12 +375,12 @@ void TPageControl::setActivePage(TTabSheet *page)
     if (page && !page->visible())
         throw Exception(QStringLiteral("the page %1 is hidden (Visible is false): a hidden page cannot be the active page")
                             .arg(page->name()));
-    m_activePage = page;
+    m_stored.activePage = page;
     if (isLoading())
         return;
     if (page)
         tabWidget()->setCurrentWidget(page->widget());
-    m_activePage = pageAt(tabWidget()->currentIndex());
+    m_stored.activePage = pageAt(tabWidget()->currentIndex());
 }
 
 void TPageControl::pageChanged(int index)
@@ -388,19 +388,19 @@ void TPageControl::pageChanged(int index)
     // While loading, the tabs come one by one: the page to show is the description's.
     if (isLoading())
         return;
-    TTabSheet *previous = m_activePage;
-    m_activePage = pageAt(index);
-    if (!m_activePage)
+    TTabSheet *previous = m_stored.activePage;
+    m_stored.activePage = pageAt(index);
+    if (!m_stored.activePage)
         return;
     // When the focus was on the old page, Qt has moved it into the new one, to the control
     // that last had it there (or left it behind on the hidden page); the new page starts at
     // its first tab stop instead, or, having none, at the tab row.
     QWidget *focus = QApplication::focusWidget();
-    const bool onPages = focus && (m_activePage->widget()->isAncestorOf(focus) ||
+    const bool onPages = focus && (m_stored.activePage->widget()->isAncestorOf(focus) ||
                                    (previous && previous->widget()->isAncestorOf(focus)));
     if (!onPages)
         return;
-    if (TWinControl *first = m_activePage->firstTabStop())
+    if (TWinControl *first = m_stored.activePage->firstTabStop())
         first->setFocus();
     else
         tabWidget()->tabBar()->setFocus(Qt::TabFocusReason);
@@ -428,9 +428,9 @@ void TPageControl::loaded()
         if (tabs->indexOf(page->widget()) < 0)
             addTab(page);
     TWinControl::loaded();
-    if (m_activePage)
-        tabs->setCurrentWidget(m_activePage->widget());
-    m_activePage = pageAt(tabs->currentIndex());
+    if (m_stored.activePage)
+        tabs->setCurrentWidget(m_stored.activePage->widget());
+    m_stored.activePage = pageAt(tabs->currentIndex());
 }
 
 QString TTabSheet::alignRefusal() const
@@ -462,7 +462,7 @@ TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
 
 void TTabSheet::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (TPageControl *pc = pageControl())
         pc->updateTab(this);
 }

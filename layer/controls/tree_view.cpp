@@ -115,6 +115,8 @@ class TreeViewWidget : public QTreeWidget {
 public:
     explicit TreeViewWidget(TTreeView &owner) : m_owner(owner) {}
 
+    bool ignoredClick(const QMouseEvent &e) const { return e.button() == Qt::RightButton && !m_owner.rightClickSelect(); }
+
     // Opens the nodes with one layout of the rows for them all: while a layout is pending,
     // Qt's tree only notes each node as open (and says so) instead of laying out the rows
     // below it again.
@@ -130,7 +132,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         // A right click selects nothing unless the tree is told to.
-        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+        if (guarded(true, [&] { return ignoredClick(*e); })) {
             e->accept();
             return;
         }
@@ -138,7 +140,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+        if (guarded(true, [&] { return ignoredClick(*e); })) {
             e->accept();
             return;
         }
@@ -317,9 +319,9 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_items(*this, nul
     // a node, and loading changes every node.
     tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setIndent(19);
-    setReadOnly(false);
-    setShowRoot(true);
+    setIndent(m_stored.indent);
+    setReadOnly(m_stored.readOnly);
+    setShowRoot(m_stored.showRoot);
 }
 
 TTreeView::~TTreeView() = default;
@@ -381,10 +383,10 @@ TTreeNode *TTreeView::selected() const
 void TTreeView::setImages(TImageList *images)
 {
     // The picture list is destroyed before the tree (it comes later in the description).
-    removeFreeNotification(m_images);
-    m_images = images;
-    if (m_images)
-        freeNotification(m_images);
+    removeFreeNotification(m_stored.images);
+    m_stored.images = images;
+    if (m_stored.images)
+        freeNotification(m_stored.images);
     tree()->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
     tree()->viewport()->update();
 }
@@ -392,26 +394,27 @@ void TTreeView::setImages(TImageList *images)
 void TTreeView::notification(TComponent *component, TOperation operation)
 {
     TWinControl::notification(component, operation);
-    if (component != m_images)
+    if (component != m_stored.images)
         return;
     if (operation == TOperation::opRemove) {
-        m_images = nullptr;
+        m_stored.images = nullptr;
     } else if (operation == TOperation::opChange) {
-        tree()->setIconSize(QSize(m_images->width(), m_images->height()));
+        tree()->setIconSize(QSize(m_stored.images->width(), m_stored.images->height()));
         tree()->viewport()->update();
     }
 }
 
-int TTreeView::indent() const { return tree()->indentation(); }
 // Qt's tree multiplies the indent by a node's depth in int: at most 0xffff, as a font's size, it
 // stays within int at any depth that a description can nest (Qt's JSON parser stops at 1024).
-void TTreeView::setIndent(int indent) { tree()->setIndentation(std::clamp(indent, 0, 0xffff)); }
-bool TTreeView::readOnly() const { return tree()->editTriggers() == QAbstractItemView::NoEditTriggers; }
-bool TTreeView::showRoot() const { return tree()->rootIsDecorated(); }
+void TTreeView::setIndent(int indent)
+{
+    m_stored.indent = std::clamp(indent, 0, 0xffff);
+    tree()->setIndentation(m_stored.indent);
+}
 
 void TTreeView::setHideSelection(bool hide)
 {
-    m_hideSelection = hide;
+    m_stored.hideSelection = hide;
     applyColor();
 }
 
@@ -421,17 +424,22 @@ void TTreeView::applyColor()
         return; // written once, when the tree is settled
     QPalette p = tree()->palette();
     p.setColor(colorRole(), toQColor(color()));
-    setInactiveSelection(p, m_hideSelection ? InactiveSelection::Hidden : InactiveSelection::FaceColour);
+    setInactiveSelection(p, m_stored.hideSelection ? InactiveSelection::Hidden : InactiveSelection::FaceColour);
     tree()->setPalette(p);
 }
 
 void TTreeView::setReadOnly(bool readOnly)
 {
+    m_stored.readOnly = readOnly;
     tree()->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 }
 
-void TTreeView::setShowRoot(bool v) { tree()->setRootIsDecorated(v); }
+void TTreeView::setShowRoot(bool v)
+{
+    m_stored.showRoot = v;
+    tree()->setRootIsDecorated(v);
+}
 
 void TTreeView::FullExpand()
 {

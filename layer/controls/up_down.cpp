@@ -28,9 +28,11 @@ public:
         // A child by a name of its own, so that a test can find the repeat and run it.
         m_repeat.setObjectName(QStringLiteral("repeat"));
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
-            m_repeat.setInterval(repeatInterval);
-            if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
-                guarded([this] { m_owner.step(m_pressed); });
+            guarded([this] {
+                m_repeat.setInterval(repeatInterval);
+                if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
+                    m_owner.step(m_pressed);
+            });
         });
     }
 
