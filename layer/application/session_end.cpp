@@ -172,11 +172,11 @@ void SessionEnd::listen()
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd, QSocketNotifier::Read);
     // The bytes stay in the pipe: the notifier fires in every loop until the program has
     // ended, so that an end that came while a box of the start-up ran its own loop ends the
-    // main loop too, once it runs, and every signal after the first changes nothing. The end
-    // is the close's (the loop ends, Run() destroys the forms and returns, exit code 0), made
-    // with exit() rather than quit(): nothing can refuse it, and no loop outlives it.
-    // Taken, the end keeps the close's tear-down, however long that takes, unless another
-    // signal comes.
+    // main loop too, once it runs (within the 2 seconds that a signal gives it). The end is
+    // the close's (the loop ends, Run() destroys the forms and returns, exit code 0), made
+    // with exit() rather than quit(): nothing can refuse it, and no loop outlives it. Taken,
+    // the end keeps the close's tear-down, however long that takes, unless another signal
+    // comes, which ends the process at once.
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
         guarded([] {
             if (s_received.load() != 0 && !s_taken.exchange(true))
