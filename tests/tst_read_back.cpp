@@ -379,7 +379,7 @@ QStringList shownLines(TMemo &m)
                 if (c == QChar::LineSeparator)
                     lines << QString();
                 else
-                    lines.back() += original.isValid() && QStringLiteral("\u240d\u240a\u2424").contains(c)
+                    lines.back() += original.isValid() && QStringLiteral("\u21b5\u21b4\u00b6").contains(c)
                                         ? QChar(char16_t(original.toInt())) : c;
             }
         }

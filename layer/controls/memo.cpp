@@ -74,9 +74,10 @@ bool endsAParagraph(QChar c)
            c == QChar(0xfdd1);
 }
 
-// The picture shown for such a character: the control pictures of carriage return and line
-// feed, and the symbol for a new line for the others.
-QChar pictureOf(QChar c) { return c == u'\r' ? QChar(0x240d) : c == u'\n' ? QChar(0x240a) : QChar(0x2424); }
+// The picture shown for such a character, one that the pinned fonts have: the return arrow
+// (down, then left) for a carriage return, the arrow right, then down, for a line feed, and
+// the pilcrow for the others.
+QChar pictureOf(QChar c) { return c == u'\r' ? QChar(0x21b5) : c == u'\n' ? QChar(0x21b4) : QChar(0x00b6); }
 
 void insertLine(QTextCursor &cursor, const QString &line)
 {
