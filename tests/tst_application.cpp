@@ -137,6 +137,7 @@ private slots:
     void errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn_data();
     void errorWhileTheLoopRunsIsReportedAndTheProgramGoesOn();
     void errorThatCrossesQtEndsTheProgramWithExitCode1();
+    void errorRepeatedWhileItsBoxIsOpenEndsTheProgram();
 };
 
 void tst_Application::title_data()
@@ -442,6 +443,19 @@ void tst_Application::errorThatCrossesQtEndsTheProgramWithExitCode1()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     // A sanitizer's report ends a program with 1 too.
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+}
+
+void tst_Application::errorRepeatedWhileItsBoxIsOpenEndsTheProgram()
+{
+    QProcess program;
+    program.start(QStringLiteral(REPEATED_ERROR_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray out = program.readAllStandardOutput(), err = program.readAllStandardError();
+    // The first box alone, then the end with 1 once it is closed, without a box of its own.
+    QCOMPARE(out, QByteArray("box: program_repeated_error: a paint that fails.\nbox closed\n"));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
     QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
 }
 

@@ -4,16 +4,19 @@
 #include "main_form.h"
 
 #include "class_registry.h"
+#include "controls/buttons.h"
 #include "exceptions.h"
 #include "form_reader.h"
 
 #include <QJsonArray>
+#include <QRadioButton>
 #include <QJsonDocument>
 #include <QSlider>
 
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -44,6 +47,8 @@ QByteArray testForm(const QByteArray &children, const QByteArray &properties = {
 }
 
 const QByteArray edit1 = "{'class': 'TEdit', 'name': 'Edit1'}";
+// Edit1, which the test form's field needs, then `rest`.
+QByteArray e1Of(const QByteArray &rest) { return edit1 + ", " + rest; }
 
 QStringList &events()
 {
@@ -129,6 +134,8 @@ private slots:
     void propertyOrderDoesNotMatter();
     void fixupsThenLoadedThenCreate();
     void secondFormOfAClassGetsItsOwnName();
+    void checkedRadioButtons_data();
+    void checkedRadioButtons();
 };
 
 void tst_FormReader::initTestCase()
@@ -268,6 +275,13 @@ void tst_FormReader::brokenDescription_data()
         << "Error reading Form1.UpDown1.Associate: \"Form1\" is a TTestForm, not a TEdit";
     QTest::newRow("reference given as a number") << testForm(edit1 + upDownTo("5")) << read
                                                  << "Error reading Form1.UpDown1.Associate: 5 is not a component name";
+    QTest::newRow("a hidden page as the active page")
+        << testForm(e1 + "{'class': 'TPageControl', 'name': 'PageControl1', 'properties': {'ActivePage': 'TabSheet2'}, "
+                         "'children': [{'class': 'TTabSheet', 'name': 'TabSheet1'}, {'class': 'TTabSheet', 'name': "
+                         "'TabSheet2', 'properties': {'Visible': false}}]}")
+        << read
+        << "Error reading Form1.PageControl1.ActivePage: the page TabSheet2 is hidden (Visible is false): a hidden page "
+           "cannot be the active page";
     QTest::newRow("every dangling reference is reported")
         << testForm(edit1 + upDownTo("'Edit8'") +
                     ", {'class': 'TPageControl', 'name': 'PageControl1', 'properties': {'ActivePage': 'TabSheet9'}}")
@@ -392,6 +406,67 @@ void tst_FormReader::brokenDescription()
         return;
     }
     QFAIL("the description was read without an error");
+}
+
+// Radio buttons of one parent described as checked, more than one of them: the last checked in
+// stored order is, in the model and on screen, and it alone is a tab stop. Where they stand on
+// a page that is not shown, the model says so before their widgets are made.
+void tst_FormReader::checkedRadioButtons_data()
+{
+    QTest::addColumn<QList<bool>>("described");
+    QTest::addColumn<bool>("onAHiddenPage");
+    QTest::addColumn<QList<bool>>("checked");
+    using L = QList<bool>;
+    QTest::newRow("two checked") << L{true, true, false} << false << L{false, true, false};
+    QTest::newRow("the first and the last checked") << L{true, false, true} << false << L{false, false, true};
+    QTest::newRow("all checked") << L{true, true, true} << false << L{false, false, true};
+    QTest::newRow("one checked") << L{false, true, false} << false << L{false, true, false};
+    QTest::newRow("none checked") << L{false, false, false} << false << L{false, false, false};
+    QTest::newRow("two checked, on a page not shown") << L{true, true, false} << true << L{false, true, false};
+    QTest::newRow("all checked, on a page not shown") << L{true, true, true} << true << L{false, false, true};
+}
+
+void tst_FormReader::checkedRadioButtons()
+{
+    QFETCH(QList<bool>, described);
+    QFETCH(bool, onAHiddenPage);
+    QFETCH(QList<bool>, checked);
+    QByteArray buttons;
+    for (qsizetype i = 0; i < described.size(); ++i)
+        buttons += QByteArray(i ? ", " : "") + "{'class': 'TRadioButton', 'name': 'RadioButton" + QByteArray::number(i + 1) +
+                   "', 'properties': {'Top': " + QByteArray::number(20 * i) + ", 'Checked': " +
+                   (described[i] ? "true" : "false") + "}}";
+    const QByteArray group = "{'class': 'TGroupBox', 'name': 'GroupBox1', 'children': [" + buttons + "]}";
+    const QByteArray children =
+        !onAHiddenPage ? e1Of(group)
+                       : e1Of("{'class': 'TPageControl', 'name': 'PageControl1', 'properties': {'ActivePage': 'TabSheet1'}, "
+                              "'children': [{'class': 'TTabSheet', 'name': 'TabSheet1'}, {'class': 'TTabSheet', 'name': "
+                              "'TabSheet2', 'children': [" + group + "]}]}");
+    TTestForm form;
+    form.readDescription(testForm(children), QStringLiteral("TTESTFORM"));
+    const auto states = [&](bool widgets) {
+        QList<bool> model, tabStops, shown;
+        for (qsizetype i = 0; i < described.size(); ++i) {
+            auto *b = dynamic_cast<TRadioButton *>(form.findComponent(QStringLiteral("RadioButton%1").arg(i + 1)));
+            model << (b && b->checked());
+            tabStops << (b && b->tabStop());
+            if (widgets)
+                shown << (b && b->button() && b->button()->isChecked());
+        }
+        return std::tuple(model, tabStops, shown);
+    };
+    const auto [model, tabStops, none] = states(false);
+    QCOMPARE(model, checked);
+    QCOMPARE(tabStops, checked);
+    QCOMPARE(none.size(), 0);
+    // Every widget made, as the page shows them at the latest.
+    for (int i = 0; i < form.componentCount(); ++i)
+        if (auto *control = dynamic_cast<TControl *>(form.component(i)))
+            (void)control->makeWidget();
+    const auto [modelNow, tabStopsNow, shown] = states(true);
+    QCOMPARE(shown, checked);
+    QCOMPARE(modelNow, checked);
+    QCOMPARE(tabStopsNow, checked);
 }
 
 // QJsonObject hands the reader the properties in the order of their names; here they

@@ -35,6 +35,7 @@
 #include "screen.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -57,6 +58,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextItem>
 #include <QTreeWidget>
 #include <QWindow>
@@ -362,6 +365,30 @@ QJsonValue tabOrderShown(TWinControl &c)
     return QStringLiteral("focus chain: ") + names.join(QStringLiteral(", "));
 }
 
+// The memo's lines as its document shows them: a paragraph a line, or more where the user
+// broke one (Shift+Enter); a picture marked as standing in for a character, that character;
+// the empty paragraph after a last line break, none.
+QStringList shownLines(TMemo &m)
+{
+    QStringList lines;
+    for (QTextBlock block = m.textEdit()->document()->begin(); block.isValid(); block = block.next()) {
+        lines << QString();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QVariant original = it.fragment().charFormat().property(QTextFormat::UserProperty + 1);
+            for (const QChar c : it.fragment().text()) {
+                if (c == QChar::LineSeparator)
+                    lines << QString();
+                else
+                    lines.back() += original.isValid() && QStringLiteral("\u21b5\u21b4\u00b6").contains(c)
+                                        ? QChar(char16_t(original.toInt())) : c;
+            }
+        }
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 int shownNumber(TUpDown &u) { return QLocale::system().toInt(u.associate()->lineEdit()->text()); }
 
 // What a behavioural view does to the spinner, undone afterwards.
@@ -653,10 +680,7 @@ const std::vector<Entry> &entries()
         view<TComboBox>("Style", [](TComboBox &c, const Where &) {
             return c.comboBox()->isEditable() ? QStringLiteral("csDropDown") : QStringLiteral("csDropDownList");
         }),
-        view<TMemo>("Lines",
-                    [](TMemo &m, const Where &) {
-                return QJsonArray::fromStringList(m.textEdit()->toPlainText().split(QLatin1Char('\n')));
-            }),
+        view<TMemo>("Lines", [](TMemo &m, const Where &) { return QJsonArray::fromStringList(shownLines(m)); }),
         view<TMemo>("WordWrap", [](TMemo &m, const Where &) { return m.textEdit()->lineWrapMode() != QPlainTextEdit::NoWrap; }),
         view<TMemo>("WantTabs", [](TMemo &m, const Where &) { return !m.textEdit()->tabChangesFocus(); }),
         view<TMemo>("ReadOnly", [](TMemo &m, const Where &) { return m.textEdit()->isReadOnly(); }),
@@ -1120,6 +1144,10 @@ private slots:
     void userChangesReachTheModel();
     void itemSettersShow_data();
     void itemSettersShow();
+    void typedYearIsThePosition_data();
+    void typedYearIsThePosition();
+    void retargetingShowsAsStored_data();
+    void retargetingShowsAsStored();
     void tabOrderIsTheFocusChain_data();
     void tabOrderIsTheFocusChain();
 
@@ -1274,6 +1302,16 @@ void onPersonPage(TForm1 &f)
     settle();
 }
 
+// Selects the whole of Edit2 and types `year` over it, key by key.
+void retypeYear(TForm1 &f, const QString &year)
+{
+    onPersonPage(f);
+    f.Edit2->setFocus();
+    f.Edit2->lineEdit()->selectAll();
+    typeText(f.Edit2->lineEdit(), year);
+}
+
+
 void tst_ReadBack::userChangesReachTheModel_data()
 {
     QTest::addColumn<UserAction>("action");
@@ -1302,6 +1340,7 @@ void tst_ReadBack::userChangesReachTheModel_data()
         QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
     };
     const UserAction upInYear = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Up); };
+    const UserAction typeYear = [](TForm1 &f) { retypeYear(f, QStringLiteral("1999")); };
     const UserAction clickPersonTab = [](TForm1 &f) {
         QTabBar *bar = f.PageControl1->tabWidget()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
@@ -1340,6 +1379,7 @@ void tst_ReadBack::userChangesReachTheModel_data()
     QTest::newRow("clicking the spinner's upper arrow") << clickUpArrow << "UpDown1" << "Position";
     QTest::newRow("clicking the spinner's upper arrow: its edit") << clickUpArrow << "Edit2" << "Text";
     QTest::newRow("Up in the spinner's edit") << upInYear << "UpDown1" << "Position";
+    QTest::newRow("typing a year into Edit2: the spinner's position") << typeYear << "UpDown1" << "Position";
     QTest::newRow("clicking the person page's tab") << clickPersonTab << "PageControl1" << "ActivePage";
     QTest::newRow("Ctrl+Tab on the tab row") << ctrlTab << "PageControl1" << "ActivePage";
     QTest::newRow("the window moved: Left") << moveWindow << "Form1" << "Left";
@@ -1361,6 +1401,158 @@ void tst_ReadBack::userChangesReachTheModel()
     QFETCH(QString, component);
     QFETCH(QString, property);
     changeShows(action, component, property);
+}
+
+// A year typed into the spinner's edit is the spinner's position: its getter, what a screen
+// reader reads, where the next step starts and what a change of the range keeps. Text that is
+// no year within the range leaves the position at the last one.
+void tst_ReadBack::typedYearIsThePosition_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<UserAction>("then");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("field");
+    const UserAction nothing = [](TForm1 &) {};
+    const UserAction upArrow = [](TForm1 &f) {
+        QTest::mouseClick(f.UpDown1->widget(), Qt::LeftButton, {}, QPoint(f.UpDown1->widget()->width() / 2, 3));
+    };
+    const UserAction downKey = [](TForm1 &f) { QTest::keyClick(f.Edit2->lineEdit(), Qt::Key_Down); };
+    const UserAction max2010 = [](TForm1 &f) { f.UpDown1->setMax(2010); };
+    const UserAction max1990 = [](TForm1 &f) { f.UpDown1->setMax(1990); };
+    const UserAction min1950 = [](TForm1 &f) { f.UpDown1->setMin(1950); };
+    const UserAction thousands = [](TForm1 &f) { f.UpDown1->setThousands(true); };
+    const QString grouped1999 = QLocale::system().toString(1999);
+    QTest::newRow("typed 1999") << QStringList{"1999"} << nothing << 1999 << "1999";
+    QTest::newRow("typed 1999, then the upper arrow") << QStringList{"1999"} << upArrow << 2000 << "2000";
+    QTest::newRow("typed 1999, then Down") << QStringList{"1999"} << downKey << 1998 << "1998";
+    QTest::newRow("typed 1999, then Max := 2010") << QStringList{"1999"} << max2010 << 1999 << "1999";
+    QTest::newRow("typed 1999, then Max := 1990") << QStringList{"1999"} << max1990 << 1990 << "1990";
+    QTest::newRow("typed 1999, then Min := 1950") << QStringList{"1999"} << min1950 << 1999 << "1999";
+    QTest::newRow("typed 1999, then Thousands := true") << QStringList{"1999"} << thousands << 1999 << grouped1999;
+    QTest::newRow("typed 1999, then a word") << QStringList{"1999", "год"} << nothing << 1999 << "год";
+    QTest::newRow("typed 1999, then a word, then the upper arrow") << QStringList{"1999", "год"} << upArrow << 2000 << "2000";
+    QTest::newRow("typed a year past Max") << QStringList{"2500"} << nothing << 1980 << "2500";
+    QTest::newRow("typed a year past Max, then Down") << QStringList{"2500"} << downKey << 1979 << "1979";
+}
+
+void tst_ReadBack::typedYearIsThePosition()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(UserAction, then);
+    QFETCH(int, position);
+    QFETCH(QString, field);
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    QCOMPARE(form->UpDown1->position(), 1980);
+    for (const QString &text : typed)
+        retypeYear(*form, text);
+    then(*form);
+    QTRY_COMPARE_WITH_TIMEOUT(form->Edit2->lineEdit()->text(), field, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->UpDown1->position(), position, 5000);
+    QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form->UpDown1->widget());
+    QVERIFY(spinner && spinner->valueInterface());
+    QTRY_COMPARE_WITH_TIMEOUT(spinner->valueInterface()->currentValue().toInt(), position, 5000);
+    QCOMPARE(spinner->text(QAccessible::Value), QString::number(position));
+}
+
+// What the program points elsewhere or sets anew reads back as it stores it and shows so, and
+// leaves nothing behind where it pointed before: a label's control (what each control is
+// called to a screen reader), a list-only combo box's text, the memo's lines, the page shown.
+// `reads`: "Component.Property=JSON", read back and as shown; `names`: "Component=name" as a
+// screen reader reads the control.
+void tst_ReadBack::retargetingShowsAsStored_data()
+{
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("reads");
+    QTest::addColumn<QStringList>("names");
+    const auto lines = [](const QStringList &set) {
+        return UserAction([set](TForm1 &f) { f.Memo1->setLines(set); });
+    };
+    const auto listOnly = [](const QString &text) {
+        return UserAction([text](TForm1 &f) {
+            f.ComboBox2->setStyle(TComboBoxStyle::csDropDownList);
+            f.ComboBox2->setText(text);
+        });
+    };
+    QTest::newRow("Label1's control moved from Edit1 to Edit3")
+        << UserAction([](TForm1 &f) { f.Label1->setFocusControl(f.Edit3); }) << QString()
+        << QStringList{R"(Label1.FocusControl="Edit3")"} << QStringList{"Edit1=", "Edit3=Ф.И.О."};
+    QTest::newRow("Label1's control cleared")
+        << UserAction([](TForm1 &f) { f.Label1->setFocusControl(nullptr); }) << QString()
+        << QStringList{"Label1.FocusControl=null"} << QStringList{"Edit1="};
+    QTest::newRow("Label1's control moved, then its caption changed") << UserAction([](TForm1 &f) {
+        f.Label1->setFocusControl(f.Edit3);
+        f.Label1->setCaption(QStringLiteral("Имя"));
+    }) << QString() << QStringList{R"(Label1.Caption="Имя")"} << QStringList{"Edit1=", "Edit3=Имя"};
+    QTest::newRow("Label7's control moved from the tree to the memo")
+        << UserAction([](TForm1 &f) { f.Label7->setFocusControl(f.Memo1); }) << QString()
+        << QStringList{R"(Label7.FocusControl="Memo1")"} << QStringList{"TreeView1=", "Memo1=Отделы"};
+    QTest::newRow("Label1 destroyed") << UserAction([](TForm1 &f) { delete f.Label1; }) << QString() << QStringList()
+                                      << QStringList{"Edit1="};
+    QTest::newRow("a list-only combo box: a text that no item has")
+        << listOnly(QStringLiteral("Not an item")) << QString()
+        << QStringList{R"(ComboBox2.Text="")", "ComboBox2.ItemIndex=-1"} << QStringList();
+    QTest::newRow("a list-only combo box: an item's text")
+        << listOnly(QStringLiteral("Физик")) << QString()
+        << QStringList{R"(ComboBox2.Text="Физик")", "ComboBox2.ItemIndex=1"} << QStringList();
+    QTest::newRow("the memo: no lines") << lines({}) << QString() << QStringList{"Memo1.Lines=[]"} << QStringList();
+    QTest::newRow("the memo: one empty line") << lines({""}) << QString() << QStringList{R"(Memo1.Lines=[""])"} << QStringList();
+    QTest::newRow("the memo: a last line that is empty")
+        << lines({"Цех", ""}) << QString() << QStringList{R"(Memo1.Lines=["Цех",""])"} << QStringList();
+    QTest::newRow("the memo: a paragraph separator within a line")
+        << lines({"Цех\u2029№1", "склад"}) << QString() << QStringList{R"(Memo1.Lines=["Цех\u2029№1","склад"])"} << QStringList();
+    QTest::newRow("the memo: a carriage return within a line")
+        << lines({"Цех\r№1"}) << QString() << QStringList{R"(Memo1.Lines=["Цех\r№1"])"} << QStringList();
+    QTest::newRow("the memo: a line feed and a line separator within lines")
+        << lines({"a\nb", "c\u2028d", "\r\n"}) << QString() << QStringList{R"(Memo1.Lines=["a\nb","c\u2028d","\r\n"])"}
+        << QStringList();
+    QTest::newRow("the memo: a space that does not break") << lines({"10\u00a0кг"}) << QString()
+                                                             << QStringList{R"(Memo1.Lines=["10\u00a0кг"])"} << QStringList();
+    QTest::newRow("a hidden page as the active page") << UserAction([](TForm1 &f) {
+        f.TabSheet1->setVisible(false);
+        f.PageControl1->setActivePage(f.TabSheet1);
+    }) << "hidden" << QStringList{R"(PageControl1.ActivePage="TabSheet2")", "TabSheet1.Visible=false"} << QStringList();
+    QTest::newRow("the active page hidden") << UserAction([](TForm1 &f) {
+        f.PageControl1->setActivePage(f.TabSheet1);
+        f.TabSheet1->setVisible(false);
+    }) << QString() << QStringList{R"(PageControl1.ActivePage="TabSheet2")", "TabSheet1.Visible=false"} << QStringList();
+}
+
+void tst_ReadBack::retargetingShowsAsStored()
+{
+    QFETCH(UserAction, action);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, reads);
+    QFETCH(QStringList, names);
+    MainFormPtr form = createMainForm();
+    showWithEveryWidget(*form);
+    QString refused;
+    try {
+        action(*form);
+    } catch (const Exception &e) {
+        refused = e.message();
+    }
+    QVERIFY2(refusal.isEmpty() ? refused.isEmpty() : refused.contains(refusal), qPrintable(QStringLiteral("refused: ") + refused));
+    settle();
+    for (const QString &read : reads) {
+        const qsizetype dot = read.indexOf(QLatin1Char('.')), equals = read.indexOf(QLatin1Char('='));
+        TComponent *target = find(*form, read.left(dot));
+        QVERIFY2(target, qPrintable(read));
+        const PropertyInfo *info = target->properties().find(read.mid(dot + 1, equals - dot - 1));
+        QVERIFY2(info, qPrintable(read));
+        const QByteArray expected = text(value("[" + read.mid(equals + 1).toUtf8() + "]"));
+        COMPARE_TEXT(text(info->write(*target)), expected);
+        COMPARE_TEXT(text(shownValue(Where{*target, *target}, *info)), expected);
+    }
+    for (const QString &named : names) {
+        const qsizetype equals = named.indexOf(QLatin1Char('='));
+        auto *control = dynamic_cast<TWinControl *>(find(*form, named.left(equals)));
+        QVERIFY2(control && control->focusWidget(), qPrintable(named));
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(control->focusWidget());
+        QVERIFY2(reader, qPrintable(named));
+        QCOMPARE(reader->text(QAccessible::Name), named.mid(equals + 1));
+    }
 }
 
 // The items that a table sets only as a whole (a status panel, a tree node) show each

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -92,7 +93,7 @@ void TApplication::notification(TComponent *component, TOperation operation)
 void TApplication::Run()
 {
     int exitCode = 0;
-    if (m_mainForm && !m_loopError) {
+    if (m_mainForm && !m_loopError && !m_endedByRepeatedError) {
         // The first frame is drawn in the scheme the desktop asks for.
         DesktopColors::settle();
         switch (m_show) {
@@ -106,9 +107,11 @@ void TApplication::Run()
             m_mainForm->show();
             break;
         }
-        if (!m_loopError)
+        if (!m_loopError && !m_endedByRepeatedError)
             exitCode = QApplication::exec();
     }
+    if (m_endedByRepeatedError)
+        exitCode = 1;
     // An error that crossed Qt's code ended the loop or kept it from starting: it is told while
     // the window is still there, from a loop of the box's own.
     if (m_loopError) {
@@ -188,7 +191,18 @@ ErrorReport describe(std::exception_ptr error)
 
 void TApplication::handleException(std::exception_ptr error)
 {
+    if (m_reporting) {
+        m_repeatedError = true;
+        return;
+    }
+    m_reporting = true;
+    const auto reported = qScopeGuard([this] { m_reporting = false; });
     showMessageBox({m_title, exceptionBoxText(describe(error).message)});
+    if (std::exchange(m_repeatedError, false)) {
+        // The error repeats whatever the user does: the program cannot go on.
+        m_endedByRepeatedError = true;
+        QCoreApplication::exit(1);
+    }
 }
 
 QString TApplication::startupErrorText(std::exception_ptr error, const QString &module)

@@ -73,7 +73,10 @@ public:
     const QString &exeName() const { return m_exeName; }
 
     // Reports an error that escaped an event handler; the program carries on. The layer
-    // reports here every error that it catches where Qt calls it (guard.h).
+    // reports here every error that it catches where Qt calls it (guard.h). An error that
+    // comes while the box of another is open (a paint or a timer that fails again at every
+    // turn of the box's loop) opens no second box: once the first is closed, the loop ends
+    // and Run() ends with exit code 1.
     void handleException(std::exception_ptr error);
     // An error that has crossed Qt's code, caught where Qt hands out events: Qt supports
     // nothing after that but leaving the loop. The loop ends (or does not start), the error is
@@ -114,6 +117,11 @@ private:
     TForm *m_mainForm = nullptr;
     ApplicationHost *m_host = nullptr;
     std::exception_ptr m_loopError;
+    // A box of handleException() is open; an error came while it was.
+    bool m_reporting = false;
+    bool m_repeatedError = false;
+    // The repeated error ends the program: the loop ends, or does not start.
+    bool m_endedByRepeatedError = false;
 };
 
 // Sets up Qt the way the layer needs it (style, palette, fonts, the classes of the layer and

@@ -205,6 +205,7 @@ public:
     }
     ~ProgramSession()
     {
+        m_sessionEnd.loopEnded();
         // The application object goes first, while Qt is still up, and with it any form
         // left; Qt goes last, once the font thread has finished.
         m_application.reset();

@@ -2,6 +2,8 @@
 // the loop through a pipe that the loop watches.
 #include "session_end.h"
 
+#include "guard.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -23,12 +25,21 @@ static_assert(std::atomic<int>::is_always_lock_free);
 constinit std::atomic<int> s_writeEnd{-1};
 // The handlers that are running, so that the pipe is closed only once none can still write.
 constinit std::atomic<int> s_inHandler{0};
+// The first end signal that came (0: none yet); whether the loop has taken it; whether the
+// loop has ended, by that end or another.
+constinit std::atomic<int> s_received{0};
+constinit std::atomic<bool> s_taken{false};
+constinit std::atomic<bool> s_loopOver{false};
+// How long the loop has to take an end signal before the signal does what it does by default.
+constexpr unsigned kLoopGraceSeconds = 2;
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 // The actions before the program's: kept in plain arrays, nothing to destroy at the exit.
 struct sigaction s_previousActions[std::size(kEndSignals)];
 bool s_installed[std::size(kEndSignals)];
 struct sigaction s_previousPipeAction;
+struct sigaction s_previousAlarmAction;
+bool s_alarmInstalled = false;
 IceIOErrorHandler s_previousIceHandler = nullptr;
 
 void markTheEnd()
@@ -42,10 +53,45 @@ void markTheEnd()
     s_inHandler.fetch_sub(1);
 }
 
-extern "C" void onEndSignal(int)
+// The signal does what it does by default, as in a program that never caught it: the process
+// ends by it once the handler that calls this has returned and the signal is unblocked.
+void endBySignal(int signal)
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+}
+
+// The loop has not taken the end in its time: the main thread is held outside it (a start
+// waiting for a session bus that never answers, a tear-down waiting for a peer).
+extern "C" void onLoopGraceOver(int)
 {
     const int savedErrno = errno;
-    markTheEnd();
+    if (!s_taken.load())
+        if (const int signal = s_received.load(); signal != 0)
+            endBySignal(signal);
+    errno = savedErrno;
+}
+
+// Everything here is async-signal-safe: atomics, write(), sigaction(), alarm() and raise().
+extern "C" void onEndSignal(int signal)
+{
+    const int savedErrno = errno;
+    int none = 0;
+    if (s_loopOver.load() || !s_received.compare_exchange_strong(none, signal)) {
+        // A second end, or one after the loop: the user or the system insists.
+        endBySignal(signal);
+    } else {
+        markTheEnd();
+        struct sigaction grace = {};
+        grace.sa_handler = onLoopGraceOver;
+        sigemptyset(&grace.sa_mask);
+        grace.sa_flags = SA_RESTART;
+        s_alarmInstalled = sigaction(SIGALRM, &grace, &s_previousAlarmAction) == 0;
+        alarm(kLoopGraceSeconds);
+    }
     errno = savedErrno;
 }
 
@@ -102,6 +148,10 @@ SessionEnd::~SessionEnd()
     for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
         if (s_installed[i])
             sigaction(kEndSignals[i], &s_previousActions[i], nullptr);
+    if (s_received.load() != 0 && s_alarmInstalled) {
+        alarm(0);
+        sigaction(SIGALRM, &s_previousAlarmAction, nullptr);
+    }
     IceSetIOErrorHandler(s_previousIceHandler);
     sigaction(SIGPIPE, &s_previousPipeAction, nullptr);
     if (m_readEnd < 0)
@@ -122,10 +172,21 @@ void SessionEnd::listen()
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd, QSocketNotifier::Read);
     // The bytes stay in the pipe: the notifier fires in every loop until the program has
     // ended, so that an end that came while a box of the start-up ran its own loop ends the
-    // main loop too, once it runs, and every signal after the first changes nothing. The end
-    // is the close's (the loop ends, Run() destroys the forms and returns, exit code 0), made
-    // with exit() rather than quit(): nothing can refuse it, and no loop outlives it.
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+    // main loop too, once it runs (within the 2 seconds that a signal gives it). The end is
+    // the close's (the loop ends, Run() destroys the forms and returns, exit code 0), made
+    // with exit() rather than quit(): nothing can refuse it, and no loop outlives it. Taken,
+    // the end keeps the close's tear-down, however long that takes, unless another signal
+    // comes, which ends the process at once.
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+        guarded([] {
+            if (s_received.load() != 0 && !s_taken.exchange(true))
+                alarm(0);
+            QCoreApplication::exit(0);
+        });
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { guarded([] { s_loopOver.store(true); }); });
 }
+
+void SessionEnd::loopEnded() { s_loopOver.store(true); }
 
 void SessionEnd::stopListening() { m_notifier.reset(); }

@@ -12,6 +12,9 @@ class QSocketNotifier;
 // which the loop reads as soon as it runs. SIGINT is left as it is (Ctrl+C kills the program,
 // as a shell expects), and so is a signal that the program was started with ignored (SIGHUP
 // under nohup). Writes to a peer that went away fail instead of killing the process (SIGPIPE).
+// The program's end is never held by a caught signal, though: one that the loop cannot take
+// in its time, a second one and one during the tear-down end the process as Qt's own
+// programs end at the first SIGTERM.
 class SessionEnd {
 public:
     SessionEnd();
@@ -20,7 +23,12 @@ public:
     SessionEnd &operator=(const SessionEnd &) = delete;
 
     // Once Qt is up: an end that came before, or comes later, ends the loop when it runs.
+    // An end signal that the loop has not taken within 2 seconds (the main thread is held
+    // elsewhere) ends the process as the signal does by default; so does a second one, and
+    // any that comes after loopEnded().
     void listen();
+    // The loop has ended (by an end, a close or an error): what follows is the tear-down.
+    void loopEnded();
     // Before Qt goes.
     void stopListening();
 

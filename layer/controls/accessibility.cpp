@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QHash>
+#include <QLabel>
 
 namespace {
 QHash<QString, Accessibility::Maker> &makers()
@@ -34,4 +35,19 @@ void Accessibility::install()
     // Every time, with no flag of its own: Qt takes a factory once, and forgets it when its
     // application object goes, so that the next one needs it again.
     QAccessible::installFactory(factory);
+}
+
+void Accessibility::setLabel(QLabel &label, QWidget *target)
+{
+    // The name that the label gave, kept with the label: the named widget keeps nothing of it.
+    static constexpr char given[] = "labelsName";
+    QWidget *before = label.buddy();
+    const QString name = label.text();
+    if (before && before != target && before->accessibleName() == label.property(given).toString())
+        before->setAccessibleName(QString());
+    // A caption has no accelerator here, so the buddy adds no shortcut.
+    label.setBuddy(target);
+    label.setProperty(given, target ? QVariant(name) : QVariant());
+    if (target)
+        target->setAccessibleName(name);
 }

@@ -8,7 +8,9 @@
 #include <functional>
 
 class QAccessibleInterface;
+class QLabel;
 class QObject;
+class QWidget;
 
 namespace Accessibility {
 using Maker = std::function<QAccessibleInterface *(QObject *object)>;
@@ -18,4 +20,9 @@ using Maker = std::function<QAccessibleInterface *(QObject *object)>;
 void add(const char *className, Maker make);
 // Installs the layer's factory with Qt; safe to call more than once.
 void install();
+// Makes `label` name `target` to screen readers, or nothing with a null target: Qt's label
+// relation ties them (the label's buddy), and the target reads the label's text as its name
+// (Qt's views read no relation). The widget that the label named before, if another, has its
+// own name again. The one place where the layer names a widget after another.
+void setLabel(QLabel &label, QWidget *target);
 }

@@ -30,20 +30,20 @@ public:
 };
 } // namespace
 
-class RadioButtonWidget : public QRadioButton {
+class RadioButtonWidget : public ArrowWalking<QRadioButton> {
 public:
-    explicit RadioButtonWidget(TRadioButton &owner) : m_owner(owner) {}
+    explicit RadioButtonWidget(TRadioButton &owner) : ArrowWalking(owner), m_owner(owner) {}
 
     // The tab stop follows the checked state, for this button and its siblings. Qt's own rule
     // (the focused button of a group is its tab stop) runs on every focus change and is undone here.
     void syncTabStops()
     {
         if (!parentWidget()) {
-            m_owner.setTabStop(isChecked());
+            m_owner.checkShown(isChecked());
             return;
         }
         for (auto *b : parentWidget()->findChildren<RadioButtonWidget *>(Qt::FindDirectChildrenOnly))
-            b->m_owner.setTabStop(b->isChecked());
+            b->m_owner.checkShown(b->isChecked());
     }
 
 protected:
@@ -65,30 +65,15 @@ protected:
             syncTabStops();
         });
     }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
-            QRadioButton::keyPressEvent(e);
-    }
 
 private:
     TRadioButton &m_owner;
 };
 
 namespace {
-class CheckBoxWidget : public QCheckBox {
+class CheckBoxWidget : public ArrowWalking<QCheckBox> {
 public:
-    explicit CheckBoxWidget(TCheckBox &owner) : m_owner(owner) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
-            QCheckBox::keyPressEvent(e);
-    }
-
-private:
-    TCheckBox &m_owner;
+    using ArrowWalking::ArrowWalking;
 };
 } // namespace
 
@@ -112,12 +97,7 @@ QWidget *TRadioButton::createWidget()
     b->setText(m_stored.caption);
     b->setChecked(m_stored.checked);
     // A click, a key or a neighbour's check: the check and the tab stop go with it.
-    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
-        guarded([&] {
-            m_stored.checked = on;
-            setTabStop(on);
-        });
-    });
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) { guarded([&] { checkShown(on); }); });
     return b;
 }
 
@@ -130,24 +110,56 @@ void TRadioButton::setCaption(const QString &caption)
         b->setText(caption);
 }
 
+void TRadioButton::checkShown(bool checked)
+{
+    // Only the checked button of a group is a tab stop: Tab enters the group there.
+    m_stored.checked = checked;
+    setTabStop(checked);
+}
+
 void TRadioButton::setChecked(bool checked)
 {
     if (!hasWidget() && !isLoading())
         (void)makeWidget();
     QRadioButton *b = button();
     if (!b) {
-        m_stored.checked = checked;
-        setTabStop(checked);
+        checkShown(checked);
         return;
     }
     if (checked || !b->isChecked()) {
         b->setChecked(checked);
         return;
     }
+    uncheck();
+}
+
+void TRadioButton::uncheck()
+{
+    QRadioButton *b = button();
+    if (!b) {
+        checkShown(false);
+        return;
+    }
     // Qt keeps the checked button of a group checked; the program may still clear it.
     b->setAutoExclusive(false);
     b->setChecked(false);
     b->setAutoExclusive(true);
+}
+
+void TRadioButton::loaded()
+{
+    TWinControl::loaded();
+    // The buttons of a parent are loaded in stored order, and each widget is made before it
+    // stands among its neighbours: of the buttons described as checked, the last one is, and
+    // those before it in stored order are not.
+    if (!m_stored.checked || !parent())
+        return;
+    for (TControl *c : parent()->controls()) {
+        if (c == this)
+            break;
+        if (auto *before = dynamic_cast<TRadioButton *>(c); before && before->checked())
+            before->uncheck();
+    }
 }
 
 const PropertyTable &TCheckBox::classProperties()
@@ -171,7 +183,7 @@ QWidget *TCheckBox::createWidget()
     box->setText(m_stored.caption);
     box->setChecked(m_stored.checked);
     // A click or Space: the mark as the box shows it.
-    QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { m_stored.checked = on; });
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { guarded([&] { m_stored.checked = on; }); });
     return box;
 }
 

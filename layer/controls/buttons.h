@@ -23,12 +23,17 @@ public:
     void setChecked(bool checked);
     // The button, or null while the control has no widget yet.
     QRadioButton *button() const;
+    void loaded() override;
 
 protected:
     QWidget *createWidget() override;
 
 private:
     friend class RadioButtonWidget;
+    // The check as the button has it now, and the tab stop that goes with it.
+    void checkShown(bool checked);
+    // Clears the check, as only the program may, without making the widget.
+    void uncheck();
     struct Stored {
         QString caption;
         bool checked = false;

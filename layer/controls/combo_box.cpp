@@ -116,7 +116,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Up && (e->modifiers() & Qt::AltModifier)) {
-            showPopup();
+            guarded([this] { showPopup(); });
             return;
         }
         QComboBox::keyPressEvent(e);
@@ -198,8 +198,12 @@ QWidget *TComboBox::createWidget()
     m_stored.text = combo->currentText();
     // A choice from the list, typing with completion, Backspace: the choice and the text
     // as the combo box shows them.
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { m_stored.itemIndex = index; });
-    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this](const QString &text) { m_stored.text = text; });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
+        guarded([&] { m_stored.itemIndex = index; });
+    });
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this](const QString &text) {
+        guarded([&] { m_stored.text = text; });
+    });
     return combo;
 }
 
@@ -257,8 +261,18 @@ void TComboBox::setText(const QString &text)
 {
     m_stored.text = text;
     makeWidgetOutOfLoading();
-    if (QComboBox *combo = comboBox(); combo && combo->lineEdit())
+    QComboBox *combo = comboBox();
+    if (!combo)
+        return;
+    if (combo->lineEdit()) {
         combo->lineEdit()->setText(text);
+        return;
+    }
+    // A list without a field shows an item's text only: that item is chosen, and any other
+    // text chooses none, which shows no text.
+    combo->setCurrentIndex(int(m_stored.items.indexOf(text)));
+    m_stored.itemIndex = combo->currentIndex();
+    m_stored.text = combo->currentText();
 }
 
 int TComboBox::itemIndex() const { return m_stored.chosen() ? m_stored.itemIndex : -1; }
@@ -278,6 +292,8 @@ void TComboBox::loaded()
     if (m_stored.chosen())
         m_stored.text = m_stored.items[m_stored.itemIndex];
     else if (m_stored.style == TComboBoxStyle::csDropDownList)
+        m_stored.itemIndex = int(m_stored.items.indexOf(m_stored.text));
+    if (m_stored.style == TComboBoxStyle::csDropDownList && !m_stored.chosen())
         m_stored.text.clear();
     if (!m_stored.chosen())
         m_stored.itemIndex = -1;

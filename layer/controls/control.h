@@ -19,10 +19,22 @@
 //   text go together) makes the widget first and lets Qt apply them.
 //
 // Where a value lives: in one place, the control's model, for the control's whole life, and
-// every getter reads the model and nothing else. A control's model is the struct of stored
-// values it keeps; for the memo and the tree it is Qt's own model of their content (the text
-// document, the tree's items), made in the constructor, which the user edits in place and of
-// which the control keeps no copy. So, for the author of a control:
+// every getter of a stored property reads the model and nothing else. A control's model is
+// the one struct of stored values that its class keeps (m_stored), beside the values that its
+// bases keep (TControl: place, alignment, font, colour, visibility; TWinControl: tab order and
+// tab stop; the form, forms/form.h: caption, scaling, scrolling, its creation handler), each
+// base's as members of its own. Two kinds of value live elsewhere, and the getters read them
+// there:
+// - the content of the memo and of the tree (their lines, their nodes' texts, pictures and
+//   opening) is Qt's own model of it, the text document and the tree's items, made in the
+//   constructor, which the user edits in place and of which the control keeps no copy;
+// - the items of a collection (a status panel, a tree node) are objects of their own, which
+//   their collection keeps in the control.
+// Kept beside the struct, and no values: a control's ties to others (the spinner's key filter
+// on its edit's widget and the edit's observer of its text), a page's holding back of its
+// controls' widgets, the page control's list of its pages (its children that are pages), and
+// the state of an action under way (a spinner writing its edit's text). So, for the author of
+// a control:
 // - a setter stores into the model, then shows the value through the same function that
 //   createWidget() calls, whenever the widget exists (a font, a size or a range that changes
 //   what else shows, shows that too);
@@ -32,7 +44,15 @@
 //   createWidget() connects them once the widget holds the model's values, and the widget's
 //   signals are blocked while it is deleted;
 // - a value that the window decides (a docked control's place, a label sized to its caption,
-//   the page a page control shows) is written into the model where it is decided.
+//   the page a page control shows) is written into the model where it is decided;
+// - every event override of a widget, and every slot or lambda connected to a signal, does
+//   its work through guarded() (core/guard.h); the accessible interfaces' plain reads, which
+//   call nothing that can raise, are the exception, and their actions are guarded;
+// - a rule that several controls follow is written once: the radio buttons' tab stop follows
+//   their check (TRadioButton::checkShown), the arrow keys' walk among neighbours is
+//   ArrowWalking (focus_walk.h), and a label names its control to screen readers through
+//   Accessibility::setLabel (accessibility.h), the one place that names a widget after
+//   another.
 #pragma once
 
 #include "component.h"

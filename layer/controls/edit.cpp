@@ -1,5 +1,6 @@
 #include "edit.h"
 
+#include "guard.h"
 #include "line_edit.h"
 
 #include <QFontMetrics>
@@ -32,25 +33,42 @@ QWidget *TEdit::createWidget()
     edit->setReadOnly(m_stored.readOnly);
     edit->setText(m_stored.text);
     // What the user types, pastes or deletes is the text from then on.
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString &text) { m_stored.text = text; });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString &text) {
+        guarded([&] {
+            m_stored.text = text;
+            textChanged();
+        });
+    });
     return edit;
 }
 
 QLineEdit *TEdit::lineEdit() const { return typedWidget<LineEdit>(); }
 
+void TEdit::textChanged()
+{
+    if (m_textObserver)
+        m_textObserver();
+}
+
 void TEdit::setText(const QString &text)
 {
+    const QString before = m_stored.text;
     m_stored.text = text.left(fieldLimit(m_stored.maxLength));
     if (QLineEdit *edit = lineEdit())
-        edit->setText(m_stored.text);
+        edit->setText(m_stored.text); // the field tells of the change
+    else if (m_stored.text != before)
+        textChanged();
 }
 
 void TEdit::setMaxLength(int length)
 {
+    const QString before = m_stored.text;
     m_stored.maxLength = length;
     m_stored.text.truncate(fieldLimit(length));
     if (QLineEdit *edit = lineEdit())
-        edit->setMaxLength(fieldLimit(length));
+        edit->setMaxLength(fieldLimit(length)); // the field tells of a text it cuts
+    else if (m_stored.text != before)
+        textChanged();
 }
 
 void TEdit::setReadOnly(bool readOnly)

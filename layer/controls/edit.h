@@ -3,6 +3,8 @@
 
 #include "control.h"
 
+#include <functional>
+
 class QLineEdit;
 
 class TEdit : public TWinControl {
@@ -24,6 +26,9 @@ public:
     void setBounds(const QRect &bounds) override;
     // The field, or null while the control has no widget yet.
     QLineEdit *lineEdit() const;
+    // Told after every change of the text, the user's and the program's: the spinner tied to
+    // the edit follows it. One at a time; an empty function for none.
+    void setTextObserver(std::function<void()> observer) { m_textObserver = std::move(observer); }
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
@@ -38,4 +43,6 @@ private:
         bool autoSize = true;
     };
     Stored m_stored;
+    std::function<void()> m_textObserver;
+    void textChanged();
 };

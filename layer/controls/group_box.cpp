@@ -9,9 +9,9 @@
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 
-class FrameWidget : public QGroupBox {
+class FrameWidget : public ArrowWalking<QGroupBox> {
 public:
-    explicit FrameWidget(TGroupBox &owner) : m_owner(owner) {}
+    explicit FrameWidget(TGroupBox &owner) : ArrowWalking(owner), m_owner(owner) {}
 
 protected:
     // QGroupBox without a focus policy hands the focus on to a child; the frame keeps it.
@@ -25,11 +25,6 @@ protected:
             option.state &= ~QStyle::State_HasFocus;
             painter.drawComplexControl(QStyle::CC_GroupBox, option);
         });
-    }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (!guarded(true, [&] { return walkFocusByArrow(m_owner, *e); }))
-            QGroupBox::keyPressEvent(e);
     }
     // Controls docked to the frame's bottom follow its size.
     void resizeEvent(QResizeEvent *e) override
@@ -53,7 +48,7 @@ const PropertyTable &TGroupBox::classProperties()
 QWidget *TGroupBox::createWidget()
 {
     auto *box = new FrameWidget(*this);
-    box->setTitle(m_caption);
+    box->setTitle(m_stored.caption);
     return box;
 }
 
@@ -61,7 +56,7 @@ QGroupBox *TGroupBox::groupBox() const { return typedWidget<FrameWidget>(); }
 
 void TGroupBox::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (QGroupBox *box = groupBox())
         box->setTitle(caption);
 }

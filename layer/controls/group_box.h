@@ -13,7 +13,7 @@ class TGroupBox : public TWinControl {
     LAYER_CLASS(TGroupBox, TWinControl)
 public:
     explicit TGroupBox(TComponent *owner) : TWinControl(owner) {}
-    QString caption() const { return m_caption; }
+    QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
     bool acceptsControl(const TControl &) const override { return true; }
     // The frame, or null while the control has no widget yet.
@@ -24,7 +24,10 @@ protected:
     QWidget *createWidget() override;
 
 private:
-    QString m_caption; // all it stores
+    struct Stored {
+        QString caption;
+    };
+    Stored m_stored;
 };
 
 // A captioned frame that is not a container: controls drawn over it stand beside it, on

@@ -1,5 +1,7 @@
 #include "label.h"
 
+#include "accessibility.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -55,25 +57,25 @@ void TLabel::setFocusControl(TWinControl *control)
 void TLabel::notification(TComponent *component, TOperation operation)
 {
     TGraphicControl::notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_stored.focusControl)
+    if (operation == TOperation::opRemove && component == m_stored.focusControl) {
         m_stored.focusControl = nullptr;
+        if (QLabel *l = label())
+            l->setBuddy(nullptr);
+    }
 }
 
 void TLabel::nameFocusControl()
 {
     // The label names its control once it has a widget to show the caption.
-    QLabel *l = label();
-    if (!l)
-        return;
-    if (!m_stored.focusControl) {
-        l->setBuddy(nullptr);
-        return;
-    }
-    QWidget *target = m_stored.focusControl->makeWidget();
-    // A caption has no accelerator here, so the buddy adds no shortcut; it only tells Qt's
-    // accessibility which label names the control. Views ignore buddies, hence the name too.
-    l->setBuddy(target);
-    target->setAccessibleName(m_stored.caption);
+    if (QLabel *l = label())
+        Accessibility::setLabel(*l, m_stored.focusControl ? m_stored.focusControl->makeWidget() : nullptr);
+}
+
+TLabel::~TLabel()
+{
+    // The control it named, if still there, has its own name again.
+    if (QLabel *l = label())
+        Accessibility::setLabel(*l, nullptr);
 }
 
 void TLabel::setCaption(const QString &caption)

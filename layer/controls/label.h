@@ -9,6 +9,7 @@ class TLabel : public TGraphicControl {
     LAYER_CLASS(TLabel, TGraphicControl)
 public:
     explicit TLabel(TComponent *owner) : TGraphicControl(owner) {}
+    ~TLabel() override;
 
     QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);

@@ -1,5 +1,7 @@
 #include "page_control.h"
 
+#include "exceptions.h"
+
 #include "accessibility.h"
 #include "guard.h"
 
@@ -343,8 +345,8 @@ void TPageControl::removeControl(TControl *child)
     // longer a TTabSheet: it is known by address only. It leaves the list first, so that
     // the switch to another page finds that page at the index the tab widget gives.
     std::erase_if(m_pages, [child](TTabSheet *page) { return static_cast<TControl *>(page) == child; });
-    if (static_cast<TControl *>(m_activePage) == child)
-        m_activePage = nullptr;
+    if (static_cast<TControl *>(m_stored.activePage) == child)
+        m_stored.activePage = nullptr;
     if (QTabWidget *tabs = tabWidget())
         if (const int i = tabs->indexOf(child->widget()); i >= 0)
             tabs->removeTab(i);
@@ -368,12 +370,17 @@ void TPageControl::setActivePage(TTabSheet *page)
     // Only a page of this page control can be shown in it.
     if (page && page->pageControl() != this)
         page = nullptr;
-    m_activePage = page;
+    // A page without its tab cannot be the one shown: the user could not tell which page it
+    // is, nor come back to it once another is chosen. Visible stays as it was set.
+    if (page && !page->visible())
+        throw Exception(QStringLiteral("the page %1 is hidden (Visible is false): a hidden page cannot be the active page")
+                            .arg(page->name()));
+    m_stored.activePage = page;
     if (isLoading())
         return;
     if (page)
         tabWidget()->setCurrentWidget(page->widget());
-    m_activePage = pageAt(tabWidget()->currentIndex());
+    m_stored.activePage = pageAt(tabWidget()->currentIndex());
 }
 
 void TPageControl::pageChanged(int index)
@@ -381,19 +388,19 @@ void TPageControl::pageChanged(int index)
     // While loading, the tabs come one by one: the page to show is the description's.
     if (isLoading())
         return;
-    TTabSheet *previous = m_activePage;
-    m_activePage = pageAt(index);
-    if (!m_activePage)
+    TTabSheet *previous = m_stored.activePage;
+    m_stored.activePage = pageAt(index);
+    if (!m_stored.activePage)
         return;
     // When the focus was on the old page, Qt has moved it into the new one, to the control
     // that last had it there (or left it behind on the hidden page); the new page starts at
     // its first tab stop instead, or, having none, at the tab row.
     QWidget *focus = QApplication::focusWidget();
-    const bool onPages = focus && (m_activePage->widget()->isAncestorOf(focus) ||
+    const bool onPages = focus && (m_stored.activePage->widget()->isAncestorOf(focus) ||
                                    (previous && previous->widget()->isAncestorOf(focus)));
     if (!onPages)
         return;
-    if (TWinControl *first = m_activePage->firstTabStop())
+    if (TWinControl *first = m_stored.activePage->firstTabStop())
         first->setFocus();
     else
         tabWidget()->tabBar()->setFocus(Qt::TabFocusReason);
@@ -421,9 +428,9 @@ void TPageControl::loaded()
         if (tabs->indexOf(page->widget()) < 0)
             addTab(page);
     TWinControl::loaded();
-    if (m_activePage)
-        tabs->setCurrentWidget(m_activePage->widget());
-    m_activePage = pageAt(tabs->currentIndex());
+    if (m_stored.activePage)
+        tabs->setCurrentWidget(m_stored.activePage->widget());
+    m_stored.activePage = pageAt(tabs->currentIndex());
 }
 
 QString TTabSheet::alignRefusal() const
@@ -455,7 +462,7 @@ TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner)
 
 void TTabSheet::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_stored.caption = caption;
     if (TPageControl *pc = pageControl())
         pc->updateTab(this);
 }

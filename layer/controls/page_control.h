@@ -16,8 +16,9 @@ public:
 
     int pageCount() const { return int(m_pages.size()); }
     TTabSheet *page(int index) const { return m_pages[std::size_t(index)]; }
-    // The page shown: from the description, then as the user or the program switches.
-    TTabSheet *activePage() const { return m_activePage; }
+    // The page shown: from the description, then as the user or the program switches. A page
+    // whose Visible is false is refused (Exception): it has no tab.
+    TTabSheet *activePage() const { return m_stored.activePage; }
     void setActivePage(TTabSheet *page);
     bool acceptsControl(const TControl &child) const override;
     QTabWidget *tabWidget() const;
@@ -40,8 +41,12 @@ private:
     // Every page's bounds are the page area's, which the tab widget gives them.
     void placePages();
 
+    // The pages in stored order: the children that are pages, not a value of their own.
     std::vector<TTabSheet *> m_pages;
-    TTabSheet *m_activePage = nullptr;
+    struct Stored {
+        TTabSheet *activePage = nullptr;
+    };
+    Stored m_stored;
 };
 
 // A page. One that is not shown once loaded holds back the widgets of the controls on it
@@ -51,7 +56,7 @@ class TTabSheet : public TWinControl {
     LAYER_CLASS(TTabSheet, TWinControl)
 public:
     explicit TTabSheet(TComponent *owner);
-    QString caption() const { return m_caption; }
+    QString caption() const { return m_stored.caption; }
     void setCaption(const QString &caption);
     TPageControl *pageControl() const;
     bool canBeChildOf(const TWinControl &parent) const override;
@@ -71,6 +76,11 @@ protected:
 private:
     friend class TPageControl;
     friend class PageWidget;
-    QString m_caption;
+    struct Stored {
+        QString caption;
+    };
+    Stored m_stored;
+    // Whether the page still holds its controls' widgets back: not a value, a state of the
+    // widgets' making.
     bool m_holding = false;
 };

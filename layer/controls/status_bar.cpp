@@ -193,19 +193,19 @@ void TStatusBar::redraw()
 
 void TStatusBar::setSimplePanel(bool v)
 {
-    m_simplePanel = v;
+    m_stored.simplePanel = v;
     redraw();
 }
 
 void TStatusBar::setSimpleText(const QString &t)
 {
-    m_simpleText = t;
+    m_stored.simpleText = t;
     redraw();
 }
 
 void TStatusBar::setSizeGrip(bool v)
 {
-    m_sizeGrip = v;
+    m_stored.sizeGrip = v;
     if (StatusBarWidget *b = bar())
         b->updateGrip();
 }
@@ -219,7 +219,7 @@ std::vector<QRect> TStatusBar::panelRects() const
     // A bar lower than the 2-pixel edge above the panels has empty panels, none of a negative height.
     const int h = std::max(2, b->height());
     const int end = b->width();
-    if (m_simplePanel) {
+    if (m_stored.simplePanel) {
         rects.emplace_back(0, 2, end, h - 2);
         return rects;
     }
@@ -238,7 +238,7 @@ std::vector<QRect> TStatusBar::panelRects() const
 bool TStatusBar::sizeGripVisible() const
 {
     const StatusBarWidget *b = bar();
-    if (!m_sizeGrip || !b)
+    if (!m_stored.sizeGrip || !b)
         return false;
     const QWidget *window = b->window();
     if (!window || window == b)
@@ -258,13 +258,13 @@ void TStatusBar::changeScale(int m, int d)
 
 void TStatusBar::setUseSystemFont(bool v)
 {
-    m_useSystemFont = v;
+    m_stored.useSystemFont = v;
     showFont();
 }
 
 void TStatusBar::applyFont()
 {
-    if (m_useSystemFont && hasWidget())
+    if (m_stored.useSystemFont && hasWidget())
         bar()->setFont(QApplication::font());
     else
         TWinControl::applyFont();

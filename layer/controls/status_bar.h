@@ -60,13 +60,13 @@ public:
     TStatusPanels &panels() { return m_panels; }
     const TStatusPanels &panels() const { return m_panels; }
     // One panel across the bar with SimpleText, in place of the panels.
-    bool simplePanel() const { return m_simplePanel; }
+    bool simplePanel() const { return m_stored.simplePanel; }
     void setSimplePanel(bool v);
     void setSimpleText(const QString &t);
-    const QString &simpleText() const { return m_simpleText; }
-    bool sizeGrip() const { return m_sizeGrip; }
+    const QString &simpleText() const { return m_stored.simpleText; }
+    bool sizeGrip() const { return m_stored.sizeGrip; }
     void setSizeGrip(bool v);
-    bool useSystemFont() const { return m_useSystemFont; }
+    bool useSystemFont() const { return m_stored.useSystemFont; }
     // With the system font the bar shows the desktop's font, whatever its Font says.
     void setUseSystemFont(bool v);
     // The panels' rectangles in the bar: each its width, the last to the end of the bar.
@@ -86,9 +86,13 @@ protected:
 private:
     StatusBarWidget *bar() const;
 
+    // The panels are items with values of their own, kept by the collection.
     TStatusPanels m_panels{*this};
-    QString m_simpleText;
-    bool m_simplePanel = false;
-    bool m_sizeGrip = true;
-    bool m_useSystemFont = true;
+    struct Stored {
+        QString simpleText;
+        bool simplePanel = false;
+        bool sizeGrip = true;
+        bool useSystemFont = true;
+    };
+    Stored m_stored;
 };

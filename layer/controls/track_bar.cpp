@@ -28,9 +28,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *e) override
     {
-        m_exposed = e->rect();
-        QSlider::paintEvent(e);
-        m_exposed = QRect();
+        // The style that Qt's painting calls is the layer's (TrackBarStyle below).
+        guarded([&] {
+            m_exposed = e->rect();
+            QSlider::paintEvent(e);
+            m_exposed = QRect();
+        });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -290,7 +293,7 @@ QWidget *TTrackBar::createWidget()
     applyTicks(*slider);
     slider->setValue(m_stored.position);
     // The thumb moved by the mouse, a key or the wheel: the position from then on.
-    QObject::connect(slider, &QSlider::valueChanged, slider, [this](int v) { m_stored.position = v; });
+    QObject::connect(slider, &QSlider::valueChanged, slider, [this](int v) { guarded([&] { m_stored.position = v; }); });
     return slider;
 }
 

@@ -115,11 +115,24 @@ class TreeViewWidget : public QTreeWidget {
 public:
     explicit TreeViewWidget(TTreeView &owner) : m_owner(owner) {}
 
+    bool ignoredClick(const QMouseEvent &e) const { return e.button() == Qt::RightButton && !m_owner.rightClickSelect(); }
+
+    // Opens the nodes with one layout of the rows for them all: while a layout is pending,
+    // Qt's tree only notes each node as open (and says so) instead of laying out the rows
+    // below it again.
+    template <class F>
+    void expandInOneLayout(F &&expand)
+    {
+        scheduleDelayedItemsLayout();
+        expand();
+        executeDelayedItemsLayout();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         // A right click selects nothing unless the tree is told to.
-        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+        if (guarded(true, [&] { return ignoredClick(*e); })) {
             e->accept();
             return;
         }
@@ -127,7 +140,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (e->button() == Qt::RightButton && !m_owner.rightClickSelect()) {
+        if (guarded(true, [&] { return ignoredClick(*e); })) {
             e->accept();
             return;
         }
@@ -306,9 +319,9 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner), m_items(*this, nul
     // a node, and loading changes every node.
     tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setIndent(19);
-    setReadOnly(false);
-    setShowRoot(true);
+    setIndent(m_stored.indent);
+    setReadOnly(m_stored.readOnly);
+    setShowRoot(m_stored.showRoot);
 }
 
 TTreeView::~TTreeView() = default;
@@ -316,13 +329,25 @@ TTreeView::~TTreeView() = default;
 QTreeWidget *TTreeView::treeWidget() const { return tree(); }
 TreeViewWidget *TTreeView::tree() const { return typedWidget<TreeViewWidget>(); }
 
+namespace {
+// A node's item knows its node, so that the node of an item is found at once.
+class NodeItem : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    explicit NodeItem(QTreeWidgetItem *parent) : QTreeWidgetItem(parent, Type) {}
+    explicit NodeItem(QTreeWidget *tree) : QTreeWidgetItem(tree, Type) {}
+    TTreeNode *node = nullptr;
+};
+} // namespace
+
 TTreeNode &TTreeView::addNode(TTreeNode *parent)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent->item()) : new QTreeWidgetItem(tree());
+    auto *item = parent ? new NodeItem(parent->item()) : new NodeItem(tree());
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(0, ImageIndexRole, -1);
     item->setData(0, SelectedIndexRole, -1);
     m_nodes.push_back(std::make_unique<TTreeNode>(*this, item));
+    item->node = m_nodes.back().get();
     return *m_nodes.back();
 }
 
@@ -343,10 +368,10 @@ std::vector<TTreeNode *> TTreeView::nodes() const
 
 TTreeNode *TTreeView::nodeOf(const QTreeWidgetItem *item) const
 {
-    for (const auto &n : m_nodes)
-        if (n->item() == item)
-            return n.get();
-    return nullptr;
+    // Every item of the tree is a node's: the tree makes them in addNode() only.
+    if (!item || item->type() != NodeItem::Type || item->treeWidget() != tree())
+        return nullptr;
+    return static_cast<const NodeItem *>(item)->node;
 }
 
 TTreeNode *TTreeView::selected() const
@@ -358,10 +383,10 @@ TTreeNode *TTreeView::selected() const
 void TTreeView::setImages(TImageList *images)
 {
     // The picture list is destroyed before the tree (it comes later in the description).
-    removeFreeNotification(m_images);
-    m_images = images;
-    if (m_images)
-        freeNotification(m_images);
+    removeFreeNotification(m_stored.images);
+    m_stored.images = images;
+    if (m_stored.images)
+        freeNotification(m_stored.images);
     tree()->setIconSize(images ? QSize(images->width(), images->height()) : QSize());
     tree()->viewport()->update();
 }
@@ -369,26 +394,27 @@ void TTreeView::setImages(TImageList *images)
 void TTreeView::notification(TComponent *component, TOperation operation)
 {
     TWinControl::notification(component, operation);
-    if (component != m_images)
+    if (component != m_stored.images)
         return;
     if (operation == TOperation::opRemove) {
-        m_images = nullptr;
+        m_stored.images = nullptr;
     } else if (operation == TOperation::opChange) {
-        tree()->setIconSize(QSize(m_images->width(), m_images->height()));
+        tree()->setIconSize(QSize(m_stored.images->width(), m_stored.images->height()));
         tree()->viewport()->update();
     }
 }
 
-int TTreeView::indent() const { return tree()->indentation(); }
 // Qt's tree multiplies the indent by a node's depth in int: at most 0xffff, as a font's size, it
 // stays within int at any depth that a description can nest (Qt's JSON parser stops at 1024).
-void TTreeView::setIndent(int indent) { tree()->setIndentation(std::clamp(indent, 0, 0xffff)); }
-bool TTreeView::readOnly() const { return tree()->editTriggers() == QAbstractItemView::NoEditTriggers; }
-bool TTreeView::showRoot() const { return tree()->rootIsDecorated(); }
+void TTreeView::setIndent(int indent)
+{
+    m_stored.indent = std::clamp(indent, 0, 0xffff);
+    tree()->setIndentation(m_stored.indent);
+}
 
 void TTreeView::setHideSelection(bool hide)
 {
-    m_hideSelection = hide;
+    m_stored.hideSelection = hide;
     applyColor();
 }
 
@@ -398,17 +424,22 @@ void TTreeView::applyColor()
         return; // written once, when the tree is settled
     QPalette p = tree()->palette();
     p.setColor(colorRole(), toQColor(color()));
-    setInactiveSelection(p, m_hideSelection ? InactiveSelection::Hidden : InactiveSelection::FaceColour);
+    setInactiveSelection(p, m_stored.hideSelection ? InactiveSelection::Hidden : InactiveSelection::FaceColour);
     tree()->setPalette(p);
 }
 
 void TTreeView::setReadOnly(bool readOnly)
 {
+    m_stored.readOnly = readOnly;
     tree()->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 }
 
-void TTreeView::setShowRoot(bool v) { tree()->setRootIsDecorated(v); }
+void TTreeView::setShowRoot(bool v)
+{
+    m_stored.showRoot = v;
+    tree()->setRootIsDecorated(v);
+}
 
 void TTreeView::FullExpand()
 {
@@ -416,9 +447,11 @@ void TTreeView::FullExpand()
     QHeaderView *header = tree()->header();
     const QHeaderView::ResizeMode mode = header->sectionResizeMode(0);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    for (TTreeNode *node : nodes())
-        if (node->item()->childCount() > 0)
-            node->setExpanded(true);
+    tree()->expandInOneLayout([this] {
+        for (TTreeNode *node : nodes())
+            if (node->item()->childCount() > 0)
+                node->setExpanded(true);
+    });
     header->setSectionResizeMode(mode);
 }
 

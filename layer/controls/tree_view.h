@@ -68,20 +68,21 @@ public:
     TTreeNode *selected() const;
     TTreeNode *nodeOf(const QTreeWidgetItem *item) const;
 
-    TImageList *images() const { return m_images; }
+    TImageList *images() const { return m_stored.images; }
     void setImages(TImageList *images);
-    int indent() const;
+    // Between 0 and 0xffff.
+    int indent() const { return m_stored.indent; }
     void setIndent(int indent);
-    bool hideSelection() const { return m_hideSelection; }
+    bool hideSelection() const { return m_stored.hideSelection; }
     void setHideSelection(bool hide);
-    bool readOnly() const;
+    bool readOnly() const { return m_stored.readOnly; }
     void setReadOnly(bool readOnly);
-    bool showRoot() const;
+    bool showRoot() const { return m_stored.showRoot; }
     void setShowRoot(bool v);
-    void setRightClickSelect(bool v) { m_rightClickSelect = v; }
-    bool rightClickSelect() const { return m_rightClickSelect; }
+    void setRightClickSelect(bool v) { m_stored.rightClickSelect = v; }
+    bool rightClickSelect() const { return m_stored.rightClickSelect; }
 
-    // Expands every node, each top-level node and then its descendants depth first.
+    // Expands every node that has children, with one layout of the rows for them all.
     void FullExpand();
     QTreeWidget *treeWidget() const;
     void loaded() override;
@@ -97,9 +98,16 @@ private:
     TTreeNode &addNode(TTreeNode *parent);
     TreeViewWidget *tree() const;
 
+    // The nodes: their values live in the tree's items (the model of the tree's content).
     TTreeNodes m_items;
     std::vector<std::unique_ptr<TTreeNode>> m_nodes;
-    TImageList *m_images = nullptr;
-    bool m_rightClickSelect = false;
-    bool m_hideSelection = true;
+    struct Stored {
+        TImageList *images = nullptr;
+        int indent = 19;
+        bool readOnly = false;
+        bool showRoot = true;
+        bool rightClickSelect = false;
+        bool hideSelection = true;
+    };
+    Stored m_stored;
 };

@@ -28,9 +28,11 @@ public:
         // A child by a name of its own, so that a test can find the repeat and run it.
         m_repeat.setObjectName(QStringLiteral("repeat"));
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
-            m_repeat.setInterval(repeatInterval);
-            if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
-                guarded([this] { m_owner.step(m_pressed); });
+            guarded([this] {
+                m_repeat.setInterval(repeatInterval);
+                if (m_pressed != 0 && directionAt(m_mouse) == m_pressed)
+                    m_owner.step(m_pressed);
+            });
         });
     }
 
@@ -63,14 +65,18 @@ protected:
     // While a button is held the widget has the mouse, so it sees every move.
     void mouseMoveEvent(QMouseEvent *e) override
     {
-        m_mouse = e->position().toPoint();
-        update();
+        guarded([&] {
+            m_mouse = e->position().toPoint();
+            update();
+        });
     }
     void mouseReleaseEvent(QMouseEvent *) override
     {
-        m_pressed = 0;
-        m_repeat.stop();
-        update();
+        guarded([this] {
+            m_pressed = 0;
+            m_repeat.stop();
+            update();
+        });
     }
 
 private:
@@ -219,34 +225,29 @@ void TUpDown::applyToWidget()
     filterAssociateKeys();
 }
 
-TUpDown::~TUpDown()
-{
-    if (m_associate && m_keyFilter && m_associate->hasWidget())
-        m_associate->widget()->removeEventFilter(m_keyFilter);
-    delete m_keyFilter;
-}
+TUpDown::~TUpDown() { watchAssociate(false); }
 
 void TUpDown::setPosition(int v)
 {
-    m_position = v;
+    m_stored.position = v;
     showPosition();
 }
 
 void TUpDown::setMin(int v)
 {
-    m_min = v;
+    m_stored.min = v;
     showPosition();
 }
 
 void TUpDown::setMax(int v)
 {
-    m_max = v;
+    m_stored.max = v;
     showPosition();
 }
 
 void TUpDown::setThousands(bool v)
 {
-    m_thousands = v;
+    m_stored.thousands = v;
     showPosition();
 }
 
@@ -254,23 +255,37 @@ void TUpDown::showPosition()
 {
     if (isLoading())
         return; // clamped and written once loaded
-    m_position = Range::between(m_min, m_max).clamp(m_position);
+    m_stored.position = Range::between(m_stored.min, m_stored.max).clamp(m_stored.position);
     writeAssociate();
+}
+
+void TUpDown::watchAssociate(bool watch)
+{
+    TEdit *edit = m_stored.associate;
+    if (!edit)
+        return;
+    if (!watch) {
+        if (m_keyFilter && edit->hasWidget())
+            edit->widget()->removeEventFilter(m_keyFilter);
+        delete m_keyFilter;
+        m_keyFilter = nullptr;
+        edit->setTextObserver({});
+        return;
+    }
+    m_keyFilter = new ArrowKeys(*this, nullptr);
+    edit->setTextObserver([this] { followAssociate(); });
+    filterAssociateKeys();
 }
 
 void TUpDown::setAssociate(TEdit *edit)
 {
-    if (m_associate && m_keyFilter && m_associate->hasWidget())
-        m_associate->widget()->removeEventFilter(m_keyFilter);
-    delete m_keyFilter;
-    m_keyFilter = nullptr;
-    removeFreeNotification(m_associate);
-    m_associate = edit;
-    if (m_associate) {
+    watchAssociate(false);
+    removeFreeNotification(m_stored.associate);
+    m_stored.associate = edit;
+    if (edit) {
         // The edit may be destroyed first (its owner goes in reverse order of creation).
-        freeNotification(m_associate);
-        m_keyFilter = new ArrowKeys(*this, nullptr);
-        filterAssociateKeys();
+        freeNotification(edit);
+        watchAssociate(true);
         if (!isLoading())
             writeAssociate();
     }
@@ -279,16 +294,16 @@ void TUpDown::setAssociate(TEdit *edit)
 void TUpDown::filterAssociateKeys()
 {
     // With the spinner's widget: both stand on the same page, which makes them together.
-    if (hasWidget() && m_associate && m_keyFilter)
-        m_associate->makeWidget()->installEventFilter(m_keyFilter);
+    if (hasWidget() && m_stored.associate && m_keyFilter)
+        m_stored.associate->makeWidget()->installEventFilter(m_keyFilter);
 }
 
 void TUpDown::notification(TComponent *component, TOperation operation)
 {
     TWinControl::notification(component, operation);
     // The edit is gone, and its widget with the filter on it: only forget them.
-    if (operation == TOperation::opRemove && component == m_associate) {
-        m_associate = nullptr;
+    if (operation == TOperation::opRemove && component == m_stored.associate) {
+        m_stored.associate = nullptr;
         delete m_keyFilter;
         m_keyFilter = nullptr;
     }
@@ -296,50 +311,65 @@ void TUpDown::notification(TComponent *component, TOperation operation)
 
 int TUpDown::positionFromAssociate() const
 {
-    if (!m_associate)
-        return m_position;
-    QString text = m_associate->text().trimmed();
+    if (!m_stored.associate)
+        return m_stored.position;
+    QString text = m_stored.associate->text().trimmed();
     text.remove(QLocale::system().groupSeparator());
     bool ok = false;
     const int v = text.toInt(&ok);
-    return ok && Range::between(m_min, m_max).contains(v) ? v : m_position;
+    return ok && Range::between(m_stored.min, m_stored.max).contains(v) ? v : m_stored.position;
+}
+
+void TUpDown::followAssociate()
+{
+    // While loading, the position is the description's, and the edit shows it once loaded.
+    if (m_writing || isLoading())
+        return;
+    if (const int v = positionFromAssociate(); v != m_stored.position) {
+        m_stored.position = v;
+        positionChanged();
+    }
 }
 
 void TUpDown::step(int direction)
 {
-    const Range range = Range::between(m_min, m_max);
-    // In a wider type: a step from near either end of int passes it.
-    const qint64 next = positionFromAssociate() + qint64(direction) * m_increment;
+    const Range range = Range::between(m_stored.min, m_stored.max);
+    // In a wider type: a step from near either end of int passes it. The position is the
+    // edit's number already, or its last one when the edit holds something else.
+    const qint64 next = range.clamp(m_stored.position) + qint64(direction) * m_stored.increment;
     if (next > range.high)
-        m_position = m_wrap ? range.low : range.high;
+        m_stored.position = m_stored.wrap ? range.low : range.high;
     else if (next < range.low)
-        m_position = m_wrap ? range.high : range.low;
+        m_stored.position = m_stored.wrap ? range.high : range.low;
     else
-        m_position = int(next);
+        m_stored.position = int(next);
     writeAssociate();
 }
 
 void TUpDown::positionChanged()
 {
     if (hasWidget() && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(widget(), m_position);
+        QAccessibleValueChangeEvent event(widget(), m_stored.position);
         QAccessible::updateAccessibility(&event);
     }
 }
 
 void TUpDown::writeAssociate()
 {
-    if (!m_associate)
+    if (!m_stored.associate)
         return;
-    const QString text = m_thousands ? QLocale::system().toString(m_position) : QString::number(m_position);
-    m_associate->setText(text);
+    const int v = m_stored.position;
+    const QString text = m_stored.thousands ? QLocale::system().toString(v) : QString::number(v);
+    m_writing = true;
+    m_stored.associate->setText(text);
+    m_writing = false;
     positionChanged();
 }
 
 void TUpDown::loaded()
 {
     TWinControl::loaded();
-    m_position = Range::between(m_min, m_max).clamp(m_position);
+    m_stored.position = Range::between(m_stored.min, m_stored.max).clamp(m_stored.position);
     writeAssociate();
 }
 

@@ -18,8 +18,12 @@
 
 namespace {
 
-enum class When { WindowShown, FormBuilding };
-enum class Outcome { EndsAsAClose, KilledByTheSignal, IgnoresIt };
+// FormBuilding: a session bus holds the start until the signals are taken, then lets it go on;
+// BusHung: the bus never answers, as a hung bus does.
+enum class When { WindowShown, FormBuilding, BusHung };
+// EndsAsACloseOrByTheSecond: the first signal ended the program as a close, unless the
+// second came before its end, which then ended it at once.
+enum class Outcome { EndsAsAClose, KilledByTheSignal, IgnoresIt, EndsAsACloseOrByTheSecond };
 
 // Whether the process has taken `signal`: it is no longer pending for the process as a whole
 // (a handler ran, or it was ignored), or it killed the process, which stays a zombie until the
@@ -77,6 +81,8 @@ private slots:
     void sessionManager_data();
     void sessionManager();
     void waylandSession();
+    void signalDuringTheTearDown_data();
+    void signalDuringTheTearDown();
 };
 
 void e2e_SessionEnd::unixSignals_data()
@@ -91,11 +97,20 @@ void e2e_SessionEnd::unixSignals_data()
     // Kept until the loop runs, and acted on then.
     QTest::newRow("SIGTERM during the form's building") << QList<int>{SIGTERM} << When::FormBuilding << Outcome::EndsAsAClose;
     QTest::newRow("SIGHUP during the form's building") << QList<int>{SIGHUP} << When::FormBuilding << Outcome::EndsAsAClose;
-    // The second comes while the first ends the program, and changes nothing.
-    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM} << When::WindowShown << Outcome::EndsAsAClose;
-    QTest::newRow("SIGHUP, then SIGTERM") << QList<int>{SIGHUP, SIGTERM} << When::WindowShown << Outcome::EndsAsAClose;
+    // A second signal insists: it ends the program at once, as the signal does by default,
+    // unless the first has ended it already.
+    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM} << When::WindowShown << Outcome::EndsAsACloseOrByTheSecond;
+    QTest::newRow("SIGHUP, then SIGTERM") << QList<int>{SIGHUP, SIGTERM} << When::WindowShown << Outcome::EndsAsACloseOrByTheSecond;
     QTest::newRow("SIGTERM twice during the form's building")
-        << QList<int>{SIGTERM, SIGTERM} << When::FormBuilding << Outcome::EndsAsAClose;
+        << QList<int>{SIGTERM, SIGTERM} << When::FormBuilding << Outcome::KilledByTheSignal;
+    // A start held outside the loop for good (a session bus that accepts the connection and
+    // never answers): the signal ends the program as it does by default once the loop has not
+    // taken it for 2 seconds, and a second one ends it at once (by the second's signal).
+    QTest::newRow("SIGTERM, the session bus hung") << QList<int>{SIGTERM} << When::BusHung << Outcome::KilledByTheSignal;
+    QTest::newRow("SIGHUP, the session bus hung") << QList<int>{SIGHUP} << When::BusHung << Outcome::KilledByTheSignal;
+    QTest::newRow("SIGTERM twice, the session bus hung") << QList<int>{SIGTERM, SIGTERM} << When::BusHung << Outcome::KilledByTheSignal;
+    QTest::newRow("SIGHUP, then SIGTERM, the session bus hung")
+        << QList<int>{SIGHUP, SIGTERM} << When::BusHung << Outcome::KilledByTheSignal;
     // Ctrl+C in the terminal stops the program as a shell expects.
     QTest::newRow("SIGINT, window shown") << QList<int>{SIGINT} << When::WindowShown << Outcome::KilledByTheSignal;
     // Started under nohup, the program keeps SIGHUP ignored.
@@ -122,7 +137,7 @@ void e2e_SessionEnd::unixSignals()
     // until the signals are sent and taken.
     QTemporaryDir busDir;
     QLocalServer bus;
-    if (when == When::FormBuilding) {
+    if (when != When::WindowShown) {
         const QString path = busDir.filePath(QStringLiteral("bus"));
         QVERIFY2(bus.listen(path), qPrintable(bus.errorString()));
         program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path);
@@ -143,7 +158,7 @@ void e2e_SessionEnd::unixSignals()
         QVERIFY2(waitUntilTaken(program.processId(), signal),
                  qPrintable(QStringLiteral("the program did not take signal %1; ").arg(signal) + program.status()));
     }
-    if (when == When::FormBuilding) {
+    if (when == When::FormBuilding && outcome == Outcome::EndsAsAClose) {
         // No bus after all: the program goes on without one, and its loop starts.
         QVERIFY2(program.running(), qPrintable("the program did not outlive the signal; " + program.status()));
         delete bus.nextPendingConnection();
@@ -157,10 +172,21 @@ void e2e_SessionEnd::unixSignals()
         break;
     }
     case Outcome::KilledByTheSignal:
-        QVERIFY2(program.waitForExit(kExitTimeoutMs), qPrintable(program.status()));
+        // Held outside the loop, within 3 seconds of the signal.
+        QVERIFY2(program.waitForExit(when == When::BusHung ? 3000 : kExitTimeoutMs), qPrintable(program.status()));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QCOMPARE(program.exitCode(), sent.last());
         break;
+    case Outcome::EndsAsACloseOrByTheSecond: {
+        QVERIFY2(program.waitForExit(kExitTimeoutMs), qPrintable(program.status()));
+        if (program.exitStatus() == QProcess::CrashExit) {
+            QVERIFY2(program.exitCode() == sent.last(), qPrintable(program.status()));
+            break;
+        }
+        const QString failure = endedAsAClose(x, program, window);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        break;
+    }
     case Outcome::IgnoresIt: {
         // Two pings: a loop that the signal had ended would answer the first at the most.
         for (int ping = 0; ping < 2; ++ping)
@@ -246,6 +272,46 @@ void e2e_SessionEnd::waylandSession()
         QVERIFY2(WestonSession::waitFor([&] { return weston.window(QStringLiteral("Form1")).title.isEmpty(); }, kWindowTimeoutMs),
                  qPrintable(where + "the window is still there"));
     }
+}
+
+void e2e_SessionEnd::signalDuringTheTearDown_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("SIGTERM, then SIGTERM during the tear-down") << SIGTERM << SIGTERM;
+    QTest::newRow("SIGHUP, then SIGTERM during the tear-down") << SIGHUP << SIGTERM;
+}
+
+// The loop takes the first signal and the tear-down begins; a compositor that no longer
+// answers (stopped) holds it, while the program waits for its last answers. The end taken by
+// the loop keeps its tear-down, however long; a signal that comes during it ends the program.
+void e2e_SessionEnd::signalDuringTheTearDown()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    WestonSession weston;
+    QVERIFY2(weston.start({}), qPrintable(weston.error()));
+    ProgramProcess program;
+    weston.prepare(program);
+    QVERIFY(program.start(programPath(), {}, QString()));
+    QVERIFY2(WestonSession::waitFor([&] {
+        const CompositorWindow window = weston.window(QStringLiteral("Form1"));
+        return window.shown && window.pid == program.processId();
+    }, kWindowTimeoutMs), qPrintable(program.status() + weston.log()));
+    const pid_t compositor = pid_t(weston.processId());
+    QVERIFY(::kill(compositor, SIGSTOP) == 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{compositor};
+    QVERIFY(::kill(pid_t(program.processId()), first) == 0);
+    QVERIFY2(waitUntilTaken(program.processId(), first), qPrintable(program.status()));
+    // Taken by the loop, the end is not cut short: the tear-down waits for the compositor.
+    QVERIFY2(!program.waitForExit(3000), qPrintable("the tear-down was not held: " + program.status()));
+    QVERIFY(::kill(pid_t(program.processId()), second) == 0);
+    QVERIFY2(program.waitForExit(3000), qPrintable("a signal during the tear-down did not end the program; " + program.status()));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), second);
 }
 
 QTEST_GUILESS_MAIN(e2e_SessionEnd)

@@ -47,6 +47,8 @@ public:
     // with XWayland, its DISPLAY, as a desktop session hands them to its programs.
     void prepare(ProgramProcess &program) const;
     QString waylandDisplay() const { return m_socketName; }
+    // The compositor's process, for a test that stops it to hold its clients.
+    qint64 processId() const { return m_weston.processId(); }
     // XWayland's display (":N"), empty without XWayland.
     const QString &xDisplay() const { return m_xDisplay; }
 
