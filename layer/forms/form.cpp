@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include "image_list.h"
+
 #include "exceptions.h"
 #include "form_reader.h"
 #include "screen.h"
@@ -291,6 +293,24 @@ void TForm::readDescription(const QByteArray &json, const QString &source)
 }
 
 void TForm::scaleAtLoad()
+{
+    keepDesign();
+    scaleForScreen();
+}
+
+void TForm::screenResolutionChanged()
+{
+    // As at load, from the design: the window's own place and size stay the user's.
+    restoreDesign();
+    scaleForScreen();
+    showScaledFonts();
+    updateScrollRange();
+    for (int i = 0; i < componentCount(); ++i)
+        if (auto *pictures = dynamic_cast<TImageList *>(component(i)))
+            pictures->screenFactorChanged();
+}
+
+void TForm::scaleForScreen()
 {
     const int ppi = Screen::pixelsPerInch();
     if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch) {

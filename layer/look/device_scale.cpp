@@ -19,9 +19,11 @@
 
 namespace {
 
-// Up to this resolution the form scales itself for the text size, as it was designed to;
-// above it the whole window is enlarged instead.
-constexpr double FormScalingLimitDpi = 120;
+using DeviceScale::FormScalingLimitDpi;
+using DeviceScale::XftDpi;
+
+char s_programName[256] = "program";
+bool s_followsDesktop = false;
 
 std::string_view trimmed(std::string_view s)
 {
@@ -128,13 +130,7 @@ bool qtStartsOnPlatform(std::string_view wanted, int argc, char **argv)
 }
 
 // The desktop's text resolution, Xft.dpi among the X resources of the default screen's root
-// window, where xrdb and the desktops put it, with its text as written. Read more leniently
-// than Qt does (any blanks after the colon), so that no value Qt takes is missed here; Qt
-// passes over a value that is not a number above 0, and so does the program.
-struct XftDpi {
-    double dpi = 0;
-    char text[32] = {};
-};
+// window, where xrdb and the desktops put it, with its text as written.
 std::optional<XftDpi> xftDpi()
 {
     const char *display = std::getenv("DISPLAY");
@@ -157,23 +153,8 @@ std::optional<XftDpi> xftDpi()
         xcb_get_property_reply(connection.get(), cookie, nullptr), std::free);
     if (!reply)
         return std::nullopt;
-    std::string_view resources(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                               std::size_t(std::max(0, xcb_get_property_value_length(reply.get()))));
-    constexpr std::string_view key = "Xft.dpi:";
-    std::optional<XftDpi> found;
-    while (!resources.empty()) {
-        const std::size_t end = std::min(resources.find('\n'), resources.size());
-        const std::string_view line = resources.substr(0, end);
-        resources.remove_prefix(std::min(end + 1, resources.size()));
-        if (line.substr(0, key.size()) != key)
-            continue;
-        const std::string_view text = trimmed(line.substr(key.size()));
-        if (const std::optional<double> value = number(text); value && std::isfinite(*value) && *value > 0) {
-            found = XftDpi{*value, {}}; // the last one counts, as in Qt
-            std::snprintf(found->text, sizeof found->text, "%.*s", int(std::min<std::size_t>(text.size(), 31)), text.data());
-        }
-    }
-    return found;
+    return DeviceScale::xftDpiIn(std::string_view(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                                  std::size_t(std::max(0, xcb_get_property_value_length(reply.get())))));
 }
 
 // The text resolution that Qt will scale by, refused where implausible: QT_FONT_DPI on every
@@ -194,6 +175,7 @@ double textResolution(const char *programName, bool x11, bool wayland)
             // given 96 dpi in their place.
             std::fprintf(stderr, "%s: Xft.dpi \"%s\" is ignored: %s; the window takes 96.\n", programName, xft->text, DpiRule);
             qputenv("QT_FONT_DPI", "96");
+            s_followsDesktop = false; // Qt reads QT_FONT_DPI once and keeps it
         }
     }
     return DeviceScale::BaseDpi;
@@ -231,6 +213,13 @@ double rounded(double factor, Qt::HighDpiScaleFactorRoundingPolicy policy)
 
 void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
 {
+    std::snprintf(s_programName, sizeof s_programName, "%s", programName);
+    const bool wayland = qtStartsOnPlatform("wayland", argc, argv);
+    s_followsDesktop = true;
+    for (const char *variable : {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_SCALE_FACTOR_ROUNDING_POLICY", wayland ? "QT_WAYLAND_FORCE_DPI" : nullptr})
+        if (variable && !qEnvironmentVariableIsEmpty(variable))
+            s_followsDesktop = false;
     dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
     dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
                     [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
@@ -280,3 +269,36 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
         return;
     }
 }
+
+// Read more leniently than Qt does (any blanks after the colon), so that no value Qt takes is
+// missed here; Qt passes over a value that is not a number above 0, and so does the program.
+std::optional<XftDpi> DeviceScale::xftDpiIn(std::string_view resources)
+{
+    constexpr std::string_view key = "Xft.dpi:";
+    std::optional<XftDpi> found;
+    while (!resources.empty()) {
+        const std::size_t end = std::min(resources.find('\n'), resources.size());
+        const std::string_view line = resources.substr(0, end);
+        resources.remove_prefix(std::min(end + 1, resources.size()));
+        if (line.substr(0, key.size()) != key)
+            continue;
+        const std::string_view text = trimmed(line.substr(key.size()));
+        if (const std::optional<double> value = number(text); value && std::isfinite(*value) && *value > 0) {
+            found = XftDpi{*value, {}}; // the last one counts, as in Qt
+            std::snprintf(found->text, sizeof found->text, "%.*s", int(std::min<std::size_t>(text.size(), 31)), text.data());
+        }
+    }
+    return found;
+}
+
+double DeviceScale::plausibleTextResolution(double dpi, const char *source, const char *text)
+{
+    if (plausibleDpi(dpi))
+        return std::round(dpi);
+    std::fprintf(stderr, "%s: %s \"%s\" is ignored: %s; the window takes 96.\n", s_programName, source, text, DpiRule);
+    return BaseDpi;
+}
+
+bool DeviceScale::followsDesktop() { return s_followsDesktop; }
+
+const char *DeviceScale::programName() { return s_programName; }
