@@ -1,6 +1,8 @@
 // The device factor of the window: what the program hands Qt before it starts.
 #include "device_scale.h"
 
+#include "window_system.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -105,26 +106,6 @@ std::optional<double> plausibleDpiVariable(const char *programName, const char *
         return dpi;
     refuse(programName, variable, std::getenv(variable), DpiRule);
     return std::nullopt;
-}
-
-// The platform that Qt will try first: the -platform argument, QT_QPA_PLATFORM, or Qt's own
-// choice, Wayland in a Wayland session.
-bool qtStartsOnPlatform(std::string_view wanted, int argc, char **argv)
-{
-    std::string_view platform;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platform = argv[i + 1];
-    if (platform.empty())
-        if (const char *variable = std::getenv("QT_QPA_PLATFORM"))
-            platform = variable;
-    if (platform.empty()) {
-        const char *waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-        const char *session = std::getenv("XDG_SESSION_TYPE");
-        const bool wayland = (waylandDisplay && *waylandDisplay) || (session && std::strcmp(session, "wayland") == 0);
-        platform = wayland ? "wayland" : "xcb";
-    }
-    return platform.substr(0, wanted.size()) == wanted;
 }
 
 // The desktop's text resolution, Xft.dpi among the X resources of the default screen's root
@@ -234,8 +215,9 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
     dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
                     [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
-    const double dpi =
-        textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
+    const WindowSystem::Platform platform = WindowSystem::platform(argc, argv);
+    const double dpi = textResolution(programName, platform == WindowSystem::Platform::X11,
+                                      platform == WindowSystem::Platform::Wayland);
 
     // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
     std::vector<double> screenFactors;
