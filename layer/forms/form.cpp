@@ -5,6 +5,7 @@
 #include "exceptions.h"
 #include "form_reader.h"
 #include "screen.h"
+#include "window_system.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
@@ -195,7 +196,7 @@ void TForm::applyBounds()
 void TForm::windowPlaced(const QRect &outer)
 {
     // A Wayland client is not told where the compositor puts its window: only the size is known.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (WindowSystem::platform() == WindowSystem::Platform::Wayland)
         boundsShown(QRect(boundsRect().topLeft(), outer.size()));
     else
         boundsShown(outer);

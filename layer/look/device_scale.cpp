@@ -1,6 +1,8 @@
 // The device factor of the window: what the program hands Qt before it starts.
 #include "device_scale.h"
 
+#include "window_system.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -109,26 +110,6 @@ std::optional<double> plausibleDpiVariable(const char *programName, const char *
     return std::nullopt;
 }
 
-// The platform that Qt will try first: the -platform argument, QT_QPA_PLATFORM, or Qt's own
-// choice, Wayland in a Wayland session.
-bool qtStartsOnPlatform(std::string_view wanted, int argc, char **argv)
-{
-    std::string_view platform;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platform = argv[i + 1];
-    if (platform.empty())
-        if (const char *variable = std::getenv("QT_QPA_PLATFORM"))
-            platform = variable;
-    if (platform.empty()) {
-        const char *waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-        const char *session = std::getenv("XDG_SESSION_TYPE");
-        const bool wayland = (waylandDisplay && *waylandDisplay) || (session && std::strcmp(session, "wayland") == 0);
-        platform = wayland ? "wayland" : "xcb";
-    }
-    return platform.substr(0, wanted.size()) == wanted;
-}
-
 // The desktop's text resolution, Xft.dpi among the X resources of the default screen's root
 // window, where xrdb and the desktops put it, with its text as written.
 std::optional<XftDpi> xftDpi()
@@ -214,7 +195,8 @@ double rounded(double factor, Qt::HighDpiScaleFactorRoundingPolicy policy)
 void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
 {
     std::snprintf(s_programName, sizeof s_programName, "%s", programName);
-    const bool wayland = qtStartsOnPlatform("wayland", argc, argv);
+    const WindowSystem::Platform platform = WindowSystem::platform(argc, argv);
+    const bool wayland = platform == WindowSystem::Platform::Wayland;
     s_followsDesktop = true;
     for (const char *variable : {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
                                  "QT_SCALE_FACTOR_ROUNDING_POLICY", wayland ? "QT_WAYLAND_FORCE_DPI" : nullptr})
@@ -223,8 +205,7 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
     dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
                     [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
-    const double dpi =
-        textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
+    const double dpi = textResolution(programName, platform == WindowSystem::Platform::X11, wayland);
 
     // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
     std::vector<double> screenFactors;

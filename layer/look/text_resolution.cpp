@@ -5,6 +5,7 @@
 
 #include "device_scale.h"
 #include "guard.h"
+#include "window_system.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -112,11 +113,12 @@ public:
 
     void start()
     {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("xcb"))
-            watchResources();
-        else if (platform.startsWith(QLatin1String("wayland")))
-            askPortal();
+        // Under X11 Xft.dpi is the one source: GNOME sets it from the same factor.
+        switch (WindowSystem::platform()) {
+        case WindowSystem::Platform::X11: watchResources(); break;
+        case WindowSystem::Platform::Wayland: askPortal(); break;
+        default: break;
+        }
     }
 
     void settle()
