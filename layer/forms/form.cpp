@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -71,6 +72,10 @@ protected:
 private:
     QMargins frameMargins() const
     {
+        // The window system's frame as it is now: Qt's copy of it for the widget follows only
+        // a resize, not a change of the window's factor.
+        if (const QWindow *window = windowHandle(); window && window->handle())
+            return window->frameMargins();
         const QRect f = frameGeometry(), g = geometry();
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     }
@@ -301,6 +306,10 @@ void TForm::scaleAtLoad()
 
 void TForm::screenResolutionChanged()
 {
+    // The window keeps its outer size in its own units; where its frame is drawn at the screen's
+    // factor (Qt's own on Wayland), the frame takes another share of it now.
+    if (FormWindow *window = formWindow(); window && window->isVisible() && window->windowState() == Qt::WindowNoState)
+        applyBounds();
     // As at load, from the design: the window's own place and size stay the user's.
     restoreDesign();
     scaleForScreen();

@@ -2,15 +2,29 @@
 // root window's resources set anew while the window is open (as xrdb, GNOME's settings daemon
 // and KDE set it), each change held against a fresh start at that resolution that the user has
 // taken through the same steps: the window's place and size, every control's rectangle in
-// device pixels, and what the screen shows, within 1 % of its pixels.
+// device pixels, and what the screen shows, within 1 % of its pixels. In a Wayland session
+// (weston), GNOME's text-scaling-factor from its desktop portal (the real one, and the tests'
+// own) at start and changed while the window is open, against starts at the resolution that
+// QT_WAYLAND_FORCE_DPI gives: the extents of the tree and of the tab row as a screen reader
+// reads them.
+#include "accessibility_reader.h"
+#include "gnome_portal.h"
 #include "program_on_x.h"
+#include "session_bus.h"
+#include "weston_session.h"
 #include "x_server.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -158,17 +172,149 @@ struct Change {
 };
 using Changes = QList<Change>;
 
+// GNOME's portal of the test's own: Read of the text scaling answered at once with `factor`,
+// wrapped twice as Debian 12's portal wraps it; any other setting not there.
+class OwnPortal : public QDBusVirtualObject {
+public:
+    bool start(const QString &address, double factor)
+    {
+        m_factor = factor;
+        m_bus = QDBusConnection::connectToBus(address, QStringLiteral("own-portal"));
+        return m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), this) &&
+               m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    ~OwnPortal() override { QDBusConnection::disconnectFromBus(QStringLiteral("own-portal")); }
+
+    // Called on Qt's bus thread.
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("Read"))
+            return false;
+        const QVariantList arguments = message.arguments();
+        if (arguments.value(0).toString() != QLatin1String("org.gnome.desktop.interface") ||
+            arguments.value(1).toString() != QLatin1String("text-scaling-factor")) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                     QStringLiteral("Requested setting not found")));
+            return true;
+        }
+        QMutexLocker lock(&m_mutex);
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(m_factor))))));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+
+    // The user's new factor, told to the bus as the portal tells it.
+    bool change(double factor)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_factor = factor;
+        }
+        QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("text-scaling-factor")
+                << QVariant::fromValue(QDBusVariant(factor));
+        return m_bus.send(changed);
+    }
+
+private:
+    QDBusConnection m_bus{QString()};
+    QMutex m_mutex;
+    double m_factor = 1;
+};
+
+enum class Portal { Gnome, Own };
+
+// The window's size as the compositor has it, and the tree's and the tab row's extents within
+// the window, as a screen reader reads them.
+struct Extents {
+    QSize window, tree, tabs;
+    bool operator==(const Extents &) const = default;
+};
+
+QString text(const Extents &e)
+{
+    return QStringLiteral("window %1 x %2, tree %3 x %4, tab row %5 x %6")
+        .arg(e.window.width()).arg(e.window.height())
+        .arg(e.tree.width()).arg(e.tree.height()).arg(e.tabs.width()).arg(e.tabs.height());
+}
+
+Extents extentsOf(WestonSession &weston, AccessibilityReader &reader)
+{
+    const AccessibilityReader::Node app = reader.application(QStringLiteral("Project1"));
+    if (app.isNull())
+        return {};
+    const AccessibilityReader::Node tree = reader.find(app, AccessibleRole::Tree, QStringLiteral("Отделы"));
+    const AccessibilityReader::Node tabs = reader.find(app, AccessibleRole::PageTabList);
+    if (tree.isNull() || tabs.isNull())
+        return {};
+    return {weston.window(QStringLiteral("Form1")).geometry.size(), reader.extents(tree).size(), reader.extents(tabs).size()};
+}
+
+// A Wayland session with its buses: the program started in it reads the portal on the
+// session bus, and a screen reader reads the window over the accessibility bus.
+struct WaylandSession {
+    SessionBus buses;
+    AccessibilityReader reader;
+    WestonSession weston;
+    ProgramProcess program;
+
+    bool start(const QString &forcedDpi, const std::function<bool()> &portal = {})
+    {
+        if (!buses.start()) {
+            qWarning("%s", qPrintable(buses.error()));
+            return false;
+        }
+        if (!reader.connect(buses.address())) {
+            qWarning("%s", qPrintable(reader.error()));
+            return false;
+        }
+        if (portal && !portal())
+            return false;
+        if (!weston.start({})) {
+            qWarning("%s", qPrintable(weston.error()));
+            return false;
+        }
+        weston.prepare(program);
+        program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address());
+        if (!forcedDpi.isEmpty())
+            program.setEnvironment(QStringLiteral("QT_WAYLAND_FORCE_DPI"), forcedDpi);
+        return program.start(programPath(), {}, QString());
+    }
+    // Waits until the window's extents are `expected`; the last ones read.
+    Extents waitFor(const Extents &expected, int timeoutMs)
+    {
+        Extents now;
+        WestonSession::waitFor([&] { return (now = extentsOf(weston, reader)) == expected; }, timeoutMs);
+        return now;
+    }
+    QString close()
+    {
+        if (weston.closeWindow(QStringLiteral("Form1")) != 1)
+            return QStringLiteral("the compositor found no window to close; ") + program.status();
+        return program.waitForEnd(0);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Portal)
 
 class e2e_TextSize : public QObject {
     Q_OBJECT
 private slots:
     void xftDpiChangedWhileRunning_data();
     void xftDpiChangedWhileRunning();
+    void portalTextScalingOnWayland_data();
+    void portalTextScalingOnWayland();
 
 private:
+    // A start in a Wayland session at `dpi` by QT_WAYLAND_FORCE_DPI, with a portal that gives
+    // no text scaling of its own (factor 1); made once for each.
+    const Extents &forcedStart(int dpi);
+    std::map<int, Extents> m_forced;
     // A fresh start at `dpi`, taken through the steps before the change (and after it, with
     // `after`); made once for each.
     const Look &fresh(int dpi, bool after);
@@ -253,6 +399,114 @@ void e2e_TextSize::xftDpiChangedWhileRunning()
     const QString end = s.close();
     QVERIFY2(end.isEmpty(), qPrintable(end));
     const QStringList lines = ignoredLines(s);
+    if (ignored.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(ignored), qPrintable(lines.first()));
+    }
+}
+
+const Extents &e2e_TextSize::forcedStart(int dpi)
+{
+    if (const auto found = m_forced.find(dpi); found != m_forced.end())
+        return found->second;
+    Extents e;
+    WaylandSession s;
+    // A portal's name held, so that the bus does not start the system's portal for the program.
+    OwnPortal portal;
+    if (s.start(dpi == 96 ? QString() : QString::number(dpi), [&] { return portal.start(s.buses.address(), 1); })) {
+        Extents last;
+        WestonSession::waitFor([&] {
+            last = std::exchange(e, extentsOf(s.weston, s.reader));
+            return !e.tree.isEmpty() && e == last;
+        }, kWindowTimeoutMs);
+        const QString failure = s.close();
+        if (!failure.isEmpty())
+            qWarning("%s", qPrintable(failure));
+    }
+    return m_forced[dpi] = e;
+}
+
+void e2e_TextSize::portalTextScalingOnWayland_data()
+{
+    QTest::addColumn<Portal>("portal");
+    QTest::addColumn<double>("atStart");
+    QTest::addColumn<double>("later"); // the factor the user takes while the window is open
+    QTest::addColumn<QString>("forcedDpi"); // the user's QT_WAYLAND_FORCE_DPI, or none
+    QTest::addColumn<int>("startDpi"); // the resolution of the start the window is to equal
+    QTest::addColumn<int>("laterDpi");
+    QTest::addColumn<QString>("ignored"); // the line the program writes once, or none
+
+    QTest::newRow("GNOME's portal: Large Text at start, then off")
+        << Portal::Gnome << 1.25 << 1.0 << QString() << 120 << 96 << QString();
+    QTest::newRow("the tests' own portal: 1.25 at start, then 1.0")
+        << Portal::Own << 1.25 << 1.0 << QString() << 120 << 96 << QString();
+    QTest::newRow("the tests' own portal: 1.0 at start, then 1.5: the window enlarged")
+        << Portal::Own << 1.0 << 1.5 << QString() << 96 << 144 << QString();
+    QTest::newRow("an absurd factor is refused with its line: the window at 96 dpi")
+        << Portal::Own << 100.0 << 1.25 << QString() << 96 << 120
+        << QStringLiteral("text-scaling-factor \"100\" is ignored: a text resolution is a number from 48 to 384 dpi; the window takes 96.");
+    QTest::newRow("the user's QT_WAYLAND_FORCE_DPI wins over the portal, at start and later")
+        << Portal::Own << 1.25 << 1.5 << QStringLiteral("96") << 96 << 96 << QString();
+}
+
+// GNOME's text scaling gives the window of a start at 96 x the factor dpi, at once and within
+// 2 s of the user's change.
+void e2e_TextSize::portalTextScalingOnWayland()
+{
+    QFETCH(Portal, portal);
+    QFETCH(double, atStart);
+    QFETCH(double, later);
+    QFETCH(QString, forcedDpi);
+    QFETCH(int, startDpi);
+    QFETCH(int, laterDpi);
+    QFETCH(QString, ignored);
+
+    const Extents expectedAtStart = forcedStart(startDpi), expectedLater = forcedStart(laterDpi);
+    QVERIFY2(!expectedAtStart.tree.isEmpty() && !expectedLater.tree.isEmpty(), "a start by QT_WAYLAND_FORCE_DPI gave no window");
+
+    WaylandSession s;
+    // The GTK backend of GNOME's portal draws on an X display of its own.
+    XServer portalDisplay;
+    GnomePortal gnome;
+    OwnPortal own;
+    QVERIFY(s.start(forcedDpi, [&] {
+        if (portal == Portal::Own)
+            return own.start(s.buses.address(), atStart);
+        if (!portalDisplay.start()) {
+            qWarning("%s", qPrintable(portalDisplay.error()));
+            return false;
+        }
+        const QString error = gnome.start(s.buses.address(), portalDisplay.display(), false, atStart);
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return error.isEmpty();
+    }));
+    Extents now = s.waitFor(expectedAtStart, kWindowTimeoutMs);
+    QVERIFY2(now == expectedAtStart, qPrintable(QStringLiteral("at start: %1, expected %2").arg(text(now), text(expectedAtStart))));
+
+    if (portal == Portal::Own) {
+        QVERIFY(own.change(later));
+    } else {
+        const QString error = gnome.setTextScaling(later);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (laterDpi == startDpi) {
+        // Nothing is to change: watched for the whole time.
+        while (now == expectedLater && clock.elapsed() < kNothingMs)
+            now = extentsOf(s.weston, s.reader);
+    } else {
+        now = s.waitFor(expectedLater, kChangeMs);
+        qInfo("%.2f: as a start at %d dpi after %lld ms", later, laterDpi, clock.elapsed());
+    }
+    QVERIFY2(now == expectedLater, qPrintable(QStringLiteral("after %1: %2, expected %3").arg(later).arg(text(now), text(expectedLater))));
+
+    const QString failure = s.close();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList lines = s.program.standardError().split(QLatin1Char('\n')).filter(QStringLiteral("is ignored"));
     if (ignored.isEmpty()) {
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     } else {
