@@ -198,7 +198,7 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
     const WindowSystem::Platform platform = WindowSystem::platform(argc, argv);
     const bool wayland = platform == WindowSystem::Platform::Wayland;
     s_followsDesktop = true;
-    for (const char *variable : {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+    for (const char *variable : {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR",
                                  "QT_SCALE_FACTOR_ROUNDING_POLICY", wayland ? "QT_WAYLAND_FORCE_DPI" : nullptr})
         if (variable && !qEnvironmentVariableIsEmpty(variable))
             s_followsDesktop = false;

@@ -40,8 +40,8 @@ void prepareQt(const char *programName, int argc, char **argv);
 
 // Whether Qt's scaling is the program's to set from the desktop's text resolution, so that a
 // change of it while the program runs is followed: not where the user's own variables set it
-// (QT_FONT_DPI, QT_SCREEN_SCALE_FACTORS, QT_SCALE_FACTOR, QT_ENABLE_HIGHDPI_SCALING,
-// QT_SCALE_FACTOR_ROUNDING_POLICY, and on Wayland QT_WAYLAND_FORCE_DPI), nor where the start
+// (QT_FONT_DPI, QT_SCREEN_SCALE_FACTORS, QT_SCALE_FACTOR, QT_SCALE_FACTOR_ROUNDING_POLICY,
+// and on Wayland QT_WAYLAND_FORCE_DPI), nor where the start
 // refused the desktop's and fixed Qt's at 96. Known once prepareQt() has run.
 bool followsDesktop();
 // The program's name that prepareQt() was given, for the lines it writes later.

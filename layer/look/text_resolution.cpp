@@ -69,7 +69,11 @@ double current(QScreen *screen)
 void setQtScaling(QScreen *screen, double dpi)
 {
     using Policy = Qt::HighDpiScaleFactorRoundingPolicy;
-    const bool formScales = dpi <= DeviceScale::FormScalingLimitDpi;
+    // With Qt's scaling turned off (QT_ENABLE_HIGHDPI_SCALING=0) the form scales itself at any
+    // resolution, as at start.
+    bool set = false;
+    const bool scalingOff = qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING", &set) <= 0 && set;
+    const bool formScales = scalingOff || dpi <= DeviceScale::FormScalingLimitDpi;
     const double factor = formScales ? 1 : dpi / DeviceScale::BaseDpi;
     const double logical = formScales ? dpi : DeviceScale::BaseDpi;
     // Qt's factor is its global one times the screen's own, which Qt 6.4 makes of the
@@ -82,6 +86,8 @@ void setQtScaling(QScreen *screen, double dpi)
                                Policy::Ceil, Policy::RoundPreferFloor};
     s_forwardTo = qInstallMessageHandler(withoutFactorWarning);
     for (const Policy policy : policies) {
+        if (scalingOff)
+            break;
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(policy);
         QHighDpiScaling::setGlobalFactor(factor / QHighDpiScaling::roundScaleFactor(raw));
         if (!QHighDpiScaling::isActive() || std::abs(QHighDpiScaling::logicalDpi(screen).second - logical) < 0.5)
