@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace TextResolution {
@@ -112,6 +113,8 @@ public:
     Watcher() : QObject(QCoreApplication::instance()) { s_instance = this; }
     ~Watcher() override
     {
+        if (m_asking.joinable())
+            m_asking.join();
         if (s_instance == this)
             s_instance = nullptr;
     }
@@ -129,9 +132,12 @@ public:
 
     void settle()
     {
-        if (m_settled || !m_read)
+        if (m_settled)
             return;
         m_settled = true;
+        waitForAsking();
+        if (!m_read)
+            return;
         // The answer comes on Qt's bus thread: waiting here runs nothing of the program's.
         QDeadlineTimer deadline(kPortalWaitMs);
         while (!m_read->isFinished() && !deadline.hasExpired())
@@ -214,14 +220,28 @@ private:
         // launch a bus of its own.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             return;
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        // As the desktop's colours are asked for: on a thread of its own while the forms are
+        // built, the bus connection off the way to the first frame.
+        m_asking = std::thread([this] {
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            if (!bus.isConnected())
+                return;
+            bus.connect(QString(), kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
+                        SLOT(settingChanged(QDBusMessage)));
+            QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
+            read << kGnomeInterface << kTextScaling;
+            m_read = bus.asyncCall(read);
+        });
+    }
+
+    // Back on the object's thread, once the call is out: its answer is taken when it comes.
+    void waitForAsking()
+    {
+        if (!m_asking.joinable())
             return;
-        bus.connect(QString(), kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QDBusMessage)));
-        QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-        read << kGnomeInterface << kTextScaling;
-        m_read = bus.asyncCall(read);
+        m_asking.join();
+        if (!m_read)
+            return;
         auto *watcher = new QDBusPendingCallWatcher(*m_read, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
             guarded([this] { takeReply(); });
@@ -274,6 +294,7 @@ private:
     std::optional<QDBusPendingCall> m_read;
     bool m_replyTaken = false;
     bool m_settled = false;
+    std::thread m_asking;
 };
 
 void followParentFonts(QWidget *widget)
