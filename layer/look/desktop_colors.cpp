@@ -122,6 +122,7 @@ public:
         // way to the first frame.
         m_asking = std::thread([this] { ask(); });
     }
+
     void settle()
     {
         if (m_settled)
