@@ -54,7 +54,7 @@ struct Look {
 
 // Starts Xvfb with `resources` on the root window and the program on it, every widget in an X
 // window of its own so that its rectangle can be read in device pixels.
-bool start(ProgramOnX &s, const QByteArray &resources)
+bool start(ProgramOnX &s, const QByteArray &resources, const QStringList &variables)
 {
     if (!s.x.start(XServer::WindowManager::None, kScreen)) {
         qWarning("%s", qPrintable(s.x.error()));
@@ -62,6 +62,8 @@ bool start(ProgramOnX &s, const QByteArray &resources)
     }
     s.x.setText(s.x.root(), "RESOURCE_MANAGER", resources);
     s.program.setEnvironment(QStringLiteral("QT_USE_NATIVE_WINDOWS"), QStringLiteral("1"));
+    for (const QString &variable : variables)
+        s.program.setEnvironment(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     QString error;
     s.window = startProgramWindow(s.x, XServer::WindowManager::None, s.program, &error);
     if (!s.window)
@@ -317,18 +319,18 @@ private:
     std::map<int, Extents> m_forced;
     // A fresh start at `dpi`, taken through the steps before the change (and after it, with
     // `after`); made once for each.
-    const Look &fresh(int dpi, bool after);
-    std::map<std::pair<int, bool>, Look> m_fresh;
+    const Look &fresh(int dpi, bool after, const QStringList &variables);
+    std::map<std::tuple<int, bool, QStringList>, Look> m_fresh;
 };
 
-const Look &e2e_TextSize::fresh(int dpi, bool after)
+const Look &e2e_TextSize::fresh(int dpi, bool after, const QStringList &variables)
 {
-    const auto key = std::pair(dpi, after);
+    const auto key = std::tuple(dpi, after, variables);
     if (const auto found = m_fresh.find(key); found != m_fresh.end())
         return found->second;
     Look l;
     ProgramOnX s;
-    if (start(s, resourcesAt(dpi)) && stepsBefore(s) && (!after || stepsAfter(s))) {
+    if (start(s, resourcesAt(dpi), variables) && stepsBefore(s) && (!after || stepsAfter(s))) {
         // The window as it settles: two looks in a row alike, but for the cursor.
         Look last;
         s.x.waitFor([&] {
@@ -347,17 +349,22 @@ void e2e_TextSize::xftDpiChangedWhileRunning_data()
     QTest::addColumn<int>("startDpi");
     QTest::addColumn<Changes>("changes");
     QTest::addColumn<QString>("ignored"); // the line the program writes once, or none
+    QTest::addColumn<QStringList>("variables"); // of the program's environment, and the fresh starts'
 
     auto at = [](int dpi) { return Change{resourcesAt(dpi), dpi}; };
     QTest::newRow("96, then 120, 96, 144 and 96: the form scales itself, then the window is enlarged")
-        << 96 << Changes{at(120), at(96), at(144), at(96)} << QString();
+        << 96 << Changes{at(120), at(96), at(144), at(96)} << QString() << QStringList();
     QTest::newRow("120, then 144, 120 and 96")
-        << 120 << Changes{at(144), at(120), at(96)} << QString();
+        << 120 << Changes{at(144), at(120), at(96)} << QString() << QStringList();
+    QTest::newRow("Qt's scaling off, 96, then 192 and 96: the form scales itself at any resolution")
+        << 96 << Changes{at(192), at(96)} << QString() << QStringList{QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0")};
     QTest::newRow("another desktop's resources change nothing")
-        << 120 << Changes{{"Xft.dpi:\t120\n*background:\tgrey\nXcursor.theme:\tAdwaita\n", 120, true}} << QString();
+        << 120 << Changes{{"Xft.dpi:\t120\n*background:\tgrey\nXcursor.theme:\tAdwaita\n", 120, true}} << QString()
+        << QStringList();
     QTest::newRow("an implausible Xft.dpi is refused with its line, once: the window at 96 dpi")
         << 120 << Changes{{"Xft.dpi:\t1000\n", 96}, {"Xft.dpi:\t1000\n*background:\tgrey\n", 96, true}}
-        << QStringLiteral("Xft.dpi \"1000\" is ignored: a text resolution is a number from 48 to 384 dpi; the window takes 96.");
+        << QStringLiteral("Xft.dpi \"1000\" is ignored: a text resolution is a number from 48 to 384 dpi; the window takes 96.")
+        << QStringList();
 }
 
 // Each change gives, within 2 s, the window of a fresh start at that resolution, with what the
@@ -368,12 +375,13 @@ void e2e_TextSize::xftDpiChangedWhileRunning()
     QFETCH(int, startDpi);
     QFETCH(Changes, changes);
     QFETCH(QString, ignored);
+    QFETCH(QStringList, variables);
 
     ProgramOnX s;
-    QVERIFY(start(s, resourcesAt(startDpi)));
+    QVERIFY(start(s, resourcesAt(startDpi), variables));
     QVERIFY(stepsBefore(s));
     for (const Change &change : changes) {
-        const Look &expected = fresh(change.dpi, false);
+        const Look &expected = fresh(change.dpi, false, variables);
         QVERIFY2(!expected.image.isNull(), "the fresh start gave no window");
         const Look before = look(s);
         s.x.setText(s.x.root(), "RESOURCE_MANAGER", change.resources);
@@ -391,7 +399,7 @@ void e2e_TextSize::xftDpiChangedWhileRunning()
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Xft.dpi %1: %2").arg(change.dpi).arg(failure)));
     }
     QVERIFY(stepsAfter(s));
-    const Look &expected = fresh(changes.last().dpi, true);
+    const Look &expected = fresh(changes.last().dpi, true, variables);
     QString failure;
     s.x.waitFor([&] { return (failure = difference(look(s), expected)).isEmpty(); }, kChangeMs);
     QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after the last steps: ") + failure));
