@@ -10,6 +10,7 @@
 #include "qt_texts.h"
 #include "standard_controls.h"
 #include "style.h"
+#include "text_resolution.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -57,6 +58,8 @@ TApplication::TApplication(const QString &executable, ShowRequest show)
     Guard::setReporter(this);
     // A change of the desktop's scheme shows again every colour that the forms name.
     DesktopColors::setChangeHandler([this] { showSchemeColors(); });
+    // A change of the desktop's text size lays every form out again for it.
+    TextResolution::setChangeHandler([this] { scaleFormsForScreen(); });
 }
 
 TApplication::~TApplication()
@@ -64,6 +67,7 @@ TApplication::~TApplication()
     // The forms go while this is still the application they may ask for.
     destroyComponents();
     DesktopColors::setChangeHandler({});
+    TextResolution::setChangeHandler({});
     if (Guard::reporter() == this)
         Guard::setReporter(nullptr);
     if (m_host)
@@ -96,6 +100,7 @@ void TApplication::Run()
     if (m_mainForm && !m_loopError && !m_endedByRepeatedError) {
         // The first frame is drawn in the scheme the desktop asks for.
         DesktopColors::settle();
+        TextResolution::settle();
         switch (m_show) {
         case ShowRequest::Maximized:
             m_mainForm->showMaximized();
@@ -141,6 +146,13 @@ void TApplication::showSchemeColors()
 {
     for (int i = 0; i < componentCount(); ++i)
         showColorsOf(component(i));
+}
+
+void TApplication::scaleFormsForScreen()
+{
+    for (int i = 0; i < componentCount(); ++i)
+        if (auto *form = dynamic_cast<TForm *>(component(i)))
+            form->screenResolutionChanged();
 }
 
 void TApplication::terminate() { QCoreApplication::quit(); }
@@ -239,6 +251,8 @@ void setUpLayer()
     QApplication::setPalette(classicPalette());
     // The desktop's answer on high contrast comes while the forms are built.
     DesktopColors::start(classicPalette());
+    // And the desktop's text size, where it may change while the program runs.
+    TextResolution::start();
     PinnedFonts::install();
     TFont systemFont;
     QApplication::setFont(systemFont.toQFont());

@@ -110,6 +110,8 @@ private:
     void adoptForm(TForm *form);
     // Every control of every form shows its colour again, from its name, in the scheme now.
     void showSchemeColors();
+    // Every form scaled again for the screen's new text resolution.
+    void scaleFormsForScreen();
 
     QString m_title;
     QString m_exeName;

@@ -5,6 +5,7 @@
 #include "device_scale.h"
 #include "exceptions.h"
 #include "session_end.h"
+#include "window_system.h"
 
 #include <QApplication>
 #include <QFile>
@@ -250,7 +251,7 @@ private:
     // nothing arrives while it stops its threads.
     static void settleWaylandConnection()
     {
-        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        if (WindowSystem::platform() != WindowSystem::Platform::Wayland)
             return;
         if (auto *display = static_cast<wl_display *>(
                 QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display")))

@@ -249,6 +249,46 @@ void TControl::changeScale(int m, int d)
         m_font.setSize(Screen::scaledInt(m_font.size(), m, d));
 }
 
+namespace {
+template <class Each>
+void eachWithin(TControl *control, Each each)
+{
+    each(control);
+    if (auto *w = dynamic_cast<TWinControl *>(control))
+        for (TControl *c : w->controls())
+            eachWithin(c, each);
+}
+} // namespace
+
+void TControl::keepDesign()
+{
+    eachWithin(this, [](TControl *c) {
+        if (!c->m_design)
+            c->m_design = Design{c->m_bounds, c->m_font};
+    });
+}
+
+void TControl::restoreDesign()
+{
+    eachWithin(this, [this](TControl *c) {
+        if (!c->m_design)
+            return;
+        c->m_font = c->m_design->font;
+        // The scaling moves what lies within; this control's own place is its parent's.
+        if (c != this)
+            c->setBounds(c->m_design->bounds);
+    });
+}
+
+void TControl::showScaledFonts()
+{
+    eachWithin(this, [](TControl *c) {
+        c->applyFont();
+        if (c->m_widget)
+            c->adjustToFont();
+    });
+}
+
 void TControl::loaded()
 {
     TComponent::loaded();

@@ -148,6 +148,14 @@ public:
 
     // Scaling at load: edges multiplied by m / d; an own font scaled too.
     virtual void changeScale(int m, int d);
+    // The place, size and own font as designed, for this control and every one within it:
+    // kept before the first scaling, and taken again before a scaling for another text size
+    // (this control's font, and the controls within it whole), so that that one starts from
+    // the design as a start at that size does and no rounding adds up. Once scaled again,
+    // showScaledFonts() shows every control's font.
+    void keepDesign();
+    void restoreDesign();
+    void showScaledFonts();
     void loaded() override;
 
 protected:
@@ -197,6 +205,11 @@ private:
     std::optional<bool> m_parentFont;
     TColor m_color = TColor::clBtnFace;
     bool m_visible = true;
+    struct Design {
+        QRect bounds;
+        TFont font;
+    };
+    std::optional<Design> m_design;
 };
 
 // A control that is drawn on its parent's surface, beneath every windowed control there.

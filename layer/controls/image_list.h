@@ -31,6 +31,9 @@ public:
 
     // Loads and checks every picture; a missing or ill-formed one is an error naming it.
     void loaded() override;
+    // The screen's device factor has changed: the pictures are enlarged again for it, and the
+    // controls that show them are told.
+    void screenFactorChanged() { reload(m_width, m_height, m_names); }
 
 private:
     // Loads `names` at `width` x `height`; only once all of them are loaded does the list take

@@ -1,8 +1,11 @@
 #include "form.h"
 
+#include "image_list.h"
+
 #include "exceptions.h"
 #include "form_reader.h"
 #include "screen.h"
+#include "window_system.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
@@ -11,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -68,6 +72,10 @@ protected:
 private:
     QMargins frameMargins() const
     {
+        // The window system's frame as it is now: Qt's copy of it for the widget follows only
+        // a resize, not a change of the window's factor.
+        if (const QWindow *window = windowHandle(); window && window->handle())
+            return window->frameMargins();
         const QRect f = frameGeometry(), g = geometry();
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     }
@@ -193,7 +201,7 @@ void TForm::applyBounds()
 void TForm::windowPlaced(const QRect &outer)
 {
     // A Wayland client is not told where the compositor puts its window: only the size is known.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (WindowSystem::platform() == WindowSystem::Platform::Wayland)
         boundsShown(QRect(boundsRect().topLeft(), outer.size()));
     else
         boundsShown(outer);
@@ -291,6 +299,28 @@ void TForm::readDescription(const QByteArray &json, const QString &source)
 }
 
 void TForm::scaleAtLoad()
+{
+    keepDesign();
+    scaleForScreen();
+}
+
+void TForm::screenResolutionChanged()
+{
+    // The window keeps its outer size in its own units; where its frame is drawn at the screen's
+    // factor (Qt's own on Wayland), the frame takes another share of it now.
+    if (FormWindow *window = formWindow(); window && window->isVisible() && window->windowState() == Qt::WindowNoState)
+        applyBounds();
+    // As at load, from the design: the window's own place and size stay the user's.
+    restoreDesign();
+    scaleForScreen();
+    showScaledFonts();
+    updateScrollRange();
+    for (int i = 0; i < componentCount(); ++i)
+        if (auto *pictures = dynamic_cast<TImageList *>(component(i)))
+            pictures->screenFactorChanged();
+}
+
+void TForm::scaleForScreen()
 {
     const int ppi = Screen::pixelsPerInch();
     if (m_pixelsPerInch > 0 && ppi != m_pixelsPerInch) {

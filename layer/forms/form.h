@@ -71,6 +71,10 @@ public:
     static int measureTextHeight(const TFont &font);
     static void setTextHeightProbeForTesting(std::function<int(const TFont &)> probe);
 
+    // The screen's text resolution has changed while the form is open: it is scaled again for
+    // the new one, as a form built at that resolution is, keeping everything the user did.
+    void screenResolutionChanged();
+
     void show();
     void showMaximized();
     void showMinimizedWithoutActivation();
@@ -92,6 +96,7 @@ private:
     friend class FormClientArea;
     void doCreate();
     void scaleAtLoad();
+    void scaleForScreen();
     void updateScrollRange();
     void clientChanged();
     // The bounds are the window's outer place and size: with a window manager its frame

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace DesktopColors {
@@ -96,6 +97,8 @@ public:
     }
     ~Watcher() override
     {
+        if (m_asking.joinable())
+            m_asking.join();
         if (s_instance == this)
             s_instance = nullptr;
     }
@@ -114,32 +117,17 @@ public:
         // launch a bus of its own.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             return;
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return;
-        // From any sender: naming the service would have Qt look up its owner, a round trip.
-        bus.connect(QString(), kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QDBusMessage)));
-        for (PortalSetting &setting : m_settings) {
-            QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-            read << setting.space << setting.key;
-            setting.call = bus.asyncCall(read);
-            auto *watcher = new QDBusPendingCallWatcher(*setting.call, this);
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &setting](QDBusPendingCallWatcher *w) {
-                guarded([&] {
-                    take(setting);
-                    if (m_settled)
-                        choose();
-                });
-                w->deleteLater();
-            });
-        }
+        // Connecting to the bus takes the better part of a millisecond, and more on a busy
+        // machine: a thread of its own connects and asks while the forms are built, off the
+        // way to the first frame.
+        m_asking = std::thread([this] { ask(); });
     }
 
     void settle()
     {
         if (m_settled)
             return;
+        waitForAsking();
         // The answers come on Qt's bus thread: waiting for them here runs nothing of the
         // program's, and no event reaches the form before it is shown.
         QDeadlineTimer deadline(kPortalWaitMs);
@@ -193,6 +181,44 @@ protected:
     }
 
 private:
+    // On the asking thread: the calls are Qt's to send from any thread, and the portal's
+    // signal reaches this object on its own thread.
+    void ask()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        // From any sender: naming the service would have Qt look up its owner, a round trip.
+        bus.connect(QString(), kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
+                    SLOT(settingChanged(QDBusMessage)));
+        for (PortalSetting &setting : m_settings) {
+            QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
+            read << setting.space << setting.key;
+            setting.call = bus.asyncCall(read);
+        }
+    }
+
+    // Back on the object's thread, once the calls are out: each answer is taken when it comes.
+    void waitForAsking()
+    {
+        if (!m_asking.joinable())
+            return;
+        m_asking.join();
+        for (PortalSetting &setting : m_settings) {
+            if (!setting.call)
+                continue;
+            auto *watcher = new QDBusPendingCallWatcher(*setting.call, this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &setting](QDBusPendingCallWatcher *w) {
+                guarded([&] {
+                    take(setting);
+                    if (m_settled)
+                        choose();
+                });
+                w->deleteLater();
+            });
+        }
+    }
+
     bool allAnswered() const
     {
         for (const PortalSetting &setting : m_settings)
@@ -285,6 +311,7 @@ private:
     std::function<void()> m_changed;
     bool m_settled = false;
     bool m_themeChangePending = false;
+    std::thread m_asking;
 };
 
 void start(const QPalette &classic)

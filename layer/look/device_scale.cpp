@@ -1,6 +1,8 @@
 // The device factor of the window: what the program hands Qt before it starts.
 #include "device_scale.h"
 
+#include "window_system.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,9 +20,11 @@
 
 namespace {
 
-// Up to this resolution the form scales itself for the text size, as it was designed to;
-// above it the whole window is enlarged instead.
-constexpr double FormScalingLimitDpi = 120;
+using DeviceScale::FormScalingLimitDpi;
+using DeviceScale::XftDpi;
+
+char s_programName[256] = "program";
+bool s_followsDesktop = false;
 
 std::string_view trimmed(std::string_view s)
 {
@@ -107,34 +110,8 @@ std::optional<double> plausibleDpiVariable(const char *programName, const char *
     return std::nullopt;
 }
 
-// The platform that Qt will try first: the -platform argument, QT_QPA_PLATFORM, or Qt's own
-// choice, Wayland in a Wayland session.
-bool qtStartsOnPlatform(std::string_view wanted, int argc, char **argv)
-{
-    std::string_view platform;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platform = argv[i + 1];
-    if (platform.empty())
-        if (const char *variable = std::getenv("QT_QPA_PLATFORM"))
-            platform = variable;
-    if (platform.empty()) {
-        const char *waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-        const char *session = std::getenv("XDG_SESSION_TYPE");
-        const bool wayland = (waylandDisplay && *waylandDisplay) || (session && std::strcmp(session, "wayland") == 0);
-        platform = wayland ? "wayland" : "xcb";
-    }
-    return platform.substr(0, wanted.size()) == wanted;
-}
-
 // The desktop's text resolution, Xft.dpi among the X resources of the default screen's root
-// window, where xrdb and the desktops put it, with its text as written. Read more leniently
-// than Qt does (any blanks after the colon), so that no value Qt takes is missed here; Qt
-// passes over a value that is not a number above 0, and so does the program.
-struct XftDpi {
-    double dpi = 0;
-    char text[32] = {};
-};
+// window, where xrdb and the desktops put it, with its text as written.
 std::optional<XftDpi> xftDpi()
 {
     const char *display = std::getenv("DISPLAY");
@@ -157,23 +134,8 @@ std::optional<XftDpi> xftDpi()
         xcb_get_property_reply(connection.get(), cookie, nullptr), std::free);
     if (!reply)
         return std::nullopt;
-    std::string_view resources(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                               std::size_t(std::max(0, xcb_get_property_value_length(reply.get()))));
-    constexpr std::string_view key = "Xft.dpi:";
-    std::optional<XftDpi> found;
-    while (!resources.empty()) {
-        const std::size_t end = std::min(resources.find('\n'), resources.size());
-        const std::string_view line = resources.substr(0, end);
-        resources.remove_prefix(std::min(end + 1, resources.size()));
-        if (line.substr(0, key.size()) != key)
-            continue;
-        const std::string_view text = trimmed(line.substr(key.size()));
-        if (const std::optional<double> value = number(text); value && std::isfinite(*value) && *value > 0) {
-            found = XftDpi{*value, {}}; // the last one counts, as in Qt
-            std::snprintf(found->text, sizeof found->text, "%.*s", int(std::min<std::size_t>(text.size(), 31)), text.data());
-        }
-    }
-    return found;
+    return DeviceScale::xftDpiIn(std::string_view(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                                  std::size_t(std::max(0, xcb_get_property_value_length(reply.get())))));
 }
 
 // The text resolution that Qt will scale by, refused where implausible: QT_FONT_DPI on every
@@ -194,6 +156,7 @@ double textResolution(const char *programName, bool x11, bool wayland)
             // given 96 dpi in their place.
             std::fprintf(stderr, "%s: Xft.dpi \"%s\" is ignored: %s; the window takes 96.\n", programName, xft->text, DpiRule);
             qputenv("QT_FONT_DPI", "96");
+            s_followsDesktop = false; // Qt reads QT_FONT_DPI once and keeps it
         }
     }
     return DeviceScale::BaseDpi;
@@ -231,11 +194,18 @@ double rounded(double factor, Qt::HighDpiScaleFactorRoundingPolicy policy)
 
 void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
 {
+    std::snprintf(s_programName, sizeof s_programName, "%s", programName);
+    const WindowSystem::Platform platform = WindowSystem::platform(argc, argv);
+    const bool wayland = platform == WindowSystem::Platform::Wayland;
+    s_followsDesktop = true;
+    for (const char *variable : {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR",
+                                 "QT_SCALE_FACTOR_ROUNDING_POLICY", wayland ? "QT_WAYLAND_FORCE_DPI" : nullptr})
+        if (variable && !qEnvironmentVariableIsEmpty(variable))
+            s_followsDesktop = false;
     dropImplausible(programName, "QT_SCALE_FACTOR", plausibleFactorText);
     dropImplausible(programName, "QT_SCREEN_SCALE_FACTORS",
                     [](std::string_view list) { return eachScreenFactor(list, plausibleFactorText); });
-    const double dpi =
-        textResolution(programName, qtStartsOnPlatform("xcb", argc, argv), qtStartsOnPlatform("wayland", argc, argv));
+    const double dpi = textResolution(programName, platform == WindowSystem::Platform::X11, wayland);
 
     // Qt takes a screen factor of 1 for none and scales by the text resolution instead.
     std::vector<double> screenFactors;
@@ -280,3 +250,36 @@ void DeviceScale::prepareQt(const char *programName, int argc, char **argv)
         return;
     }
 }
+
+// Read more leniently than Qt does (any blanks after the colon), so that no value Qt takes is
+// missed here; Qt passes over a value that is not a number above 0, and so does the program.
+std::optional<XftDpi> DeviceScale::xftDpiIn(std::string_view resources)
+{
+    constexpr std::string_view key = "Xft.dpi:";
+    std::optional<XftDpi> found;
+    while (!resources.empty()) {
+        const std::size_t end = std::min(resources.find('\n'), resources.size());
+        const std::string_view line = resources.substr(0, end);
+        resources.remove_prefix(std::min(end + 1, resources.size()));
+        if (line.substr(0, key.size()) != key)
+            continue;
+        const std::string_view text = trimmed(line.substr(key.size()));
+        if (const std::optional<double> value = number(text); value && std::isfinite(*value) && *value > 0) {
+            found = XftDpi{*value, {}}; // the last one counts, as in Qt
+            std::snprintf(found->text, sizeof found->text, "%.*s", int(std::min<std::size_t>(text.size(), 31)), text.data());
+        }
+    }
+    return found;
+}
+
+double DeviceScale::plausibleTextResolution(double dpi, const char *source, const char *text)
+{
+    if (plausibleDpi(dpi))
+        return std::round(dpi);
+    std::fprintf(stderr, "%s: %s \"%s\" is ignored: %s; the window takes 96.\n", s_programName, source, text, DpiRule);
+    return BaseDpi;
+}
+
+bool DeviceScale::followsDesktop() { return s_followsDesktop; }
+
+const char *DeviceScale::programName() { return s_programName; }

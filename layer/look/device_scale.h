@@ -2,6 +2,9 @@
 // enlarges the whole window, and the form's own scaling for the text size never adds to it.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace DeviceScale {
 
 // The plausible device factors: from 1, below which Qt 6.4 leaves parts of every widget
@@ -17,6 +20,9 @@ constexpr double HighestFactor = 4;
 constexpr double BaseDpi = 96;
 constexpr double LowestDpi = 48;
 constexpr double HighestDpi = BaseDpi * HighestFactor;
+// Up to this resolution the form scales itself for the text size, as it was designed to;
+// above it the whole window is enlarged instead.
+constexpr double FormScalingLimitDpi = 120;
 
 // Called once, before Qt starts, with the arguments Qt will get. Refuses, with one line on
 // standard error each, a setting whose factor lies outside the plausible range, so that Qt
@@ -31,5 +37,25 @@ constexpr double HighestDpi = BaseDpi * HighestFactor;
 //   Wayland, whose compositor sets the scale on top, otherwise 96.
 // QT_SCALE_FACTOR multiplies the factor, as Qt documents.
 void prepareQt(const char *programName, int argc, char **argv);
+
+// Whether Qt's scaling is the program's to set from the desktop's text resolution, so that a
+// change of it while the program runs is followed: not where the user's own variables set it
+// (QT_FONT_DPI, QT_SCREEN_SCALE_FACTORS, QT_SCALE_FACTOR, QT_SCALE_FACTOR_ROUNDING_POLICY,
+// and on Wayland QT_WAYLAND_FORCE_DPI), nor where the start
+// refused the desktop's and fixed Qt's at 96. Known once prepareQt() has run.
+bool followsDesktop();
+// The program's name that prepareQt() was given, for the lines it writes later.
+const char *programName();
+// The value of Xft.dpi among X resources as their text gives them (the last one counts, as in
+// Qt), a number above 0 with its text as written; none without one.
+struct XftDpi {
+    double dpi = 0;
+    char text[32] = {};
+};
+std::optional<XftDpi> xftDpiIn(std::string_view resources);
+// A text resolution from the desktop (`source` names the setting and `text` its value as the
+// desktop wrote it), as a start takes it: rounded to whole dots per inch within the plausible
+// range; outside, one line on standard error and 96 in its place.
+double plausibleTextResolution(double dpi, const char *source, const char *text);
 
 } // namespace DeviceScale

@@ -119,9 +119,10 @@ def main():
         check(memo is not None and pyatspi.STATE_MULTI_LINE in states(memo), "the details box is multi-line")
         check(find(app, "status bar") is not None, "a status bar")
 
-        # Person page: present even while hidden.
+        # Person page: present even while hidden, once the window has made the widgets that the
+        # hidden page holds back (a tenth of a second after its first frame).
         for name in ("Ф.И.О.", "Телефон"):
-            check(find(app, "text", name) is not None, f"an edit field named {name}")
+            wait_for(lambda: find(app, "text", name), f"an edit field named {name}")
         for name in ("Образование", "Специальность"):
             check(find(app, "combo box", name) is not None, f"a combo box named {name}")
         year = find(app, "spin button", "Год рождения")

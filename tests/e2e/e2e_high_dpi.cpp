@@ -618,6 +618,14 @@ void e2e_HighDpi::factorWithinThePlausibleRange_data()
     row("QT_FONT_DPI=100000", 96, {"QT_FONT_DPI=100000"}, 1, QStringLiteral("QT_FONT_DPI"));
     // With Qt's scaling by the resolution turned off, the form would scale itself by it.
     row("Xft.dpi 100000, QT_ENABLE_HIGHDPI_SCALING=0", 100000, {"QT_ENABLE_HIGHDPI_SCALING=0"}, 1, QStringLiteral("Xft.dpi"));
+    // Qt tries Wayland first and, with no compositor there, comes up on X11: the X desktop's
+    // settings are refused there as in an X11 session. The test's runtime folder has no
+    // compositor's socket.
+    row("Xft.dpi 2000, a stale WAYLAND_DISPLAY", 2000, {"WAYLAND_DISPLAY=wayland-gone"}, 1, QStringLiteral("Xft.dpi"));
+    row("Xft.dpi 2000, XDG_SESSION_TYPE=wayland without a compositor", 2000, {"XDG_SESSION_TYPE=wayland"}, 1,
+        QStringLiteral("Xft.dpi"));
+    row("Xft.dpi 2000, QT_QPA_PLATFORM=wayland;xcb without a compositor", 2000, {"QT_QPA_PLATFORM=wayland;xcb"}, 1,
+        QStringLiteral("Xft.dpi"));
 
     // The range's ends, just inside and just outside: 1 to 4, 48 to 384 dpi.
     row("Xft.dpi 384: the highest", 384, {}, 4);
