@@ -5,6 +5,7 @@
 #include "device_scale.h"
 #include "exceptions.h"
 #include "session_end.h"
+#include "wayland_buffers.h"
 #include "window_system.h"
 
 #include <QApplication>
@@ -236,6 +237,13 @@ private:
         // One device factor for the whole window, and the form's own scaling for the text
         // size only where that factor is 1.
         DeviceScale::prepareQt(s_programName, argc, argv);
+        // On Wayland, shared memory for the window's pixels and no GPU stack. The variable
+        // it sets is read by Qt's Wayland platform alone.
+        WaylandBuffers::prepareQt();
+        // The id of the program's desktop entry, which names its icon too: the window's
+        // app_id on Wayland, by which the desktop finds its icon and name; on X11 Qt adds it
+        // to the window's properties (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE).
+        QGuiApplication::setDesktopFileName(QStringLiteral(PROGRAM_DESKTOP_ENTRY_ID));
         s_startingQt = true;
         auto qt = std::make_unique<LayerApplication>(argc, argv);
         s_startingQt = false;
