@@ -37,9 +37,9 @@ packages_of() {
     # The start-up benchmark (bench/run.sh): its own Xvfb and session bus (and the
     # accessibility bus for BENCH_A11Y=1, GNOME's desktop portal for BENCH_PORTAL), and the
     # probe's X libraries; valgrind, whose callgrind counts the instructions of the reader's
-    # share (bench/reader_share.sh).
+    # share (bench/reader_share.sh); the compositors of its Wayland mode (BENCH_WAYLAND).
     bench) packages=(xvfb dbus at-spi2-core xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin libxcb1-dev
-                     libxcb-damage0-dev valgrind) ;;
+                     libxcb-damage0-dev valgrind mutter kwin-wayland weston) ;;
     # The Debian package (the test command's package step): its build tools (debhelper's
     # cmake build system; the build needs no root, so no fakeroot), lintian, autopkgtest to
     # run debian/tests, and git, which lists the work tree's files for the copy it builds.
