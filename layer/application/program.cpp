@@ -237,9 +237,8 @@ private:
         // One device factor for the whole window, and the form's own scaling for the text
         // size only where that factor is 1.
         DeviceScale::prepareQt(s_programName, argc, argv);
-        // On Wayland, shared memory for the window's pixels and no GPU stack. The variable
-        // it sets is read by Qt's Wayland platform alone.
-        WaylandBuffers::prepareQt();
+        // On Wayland, shared memory for the window's pixels and no GPU stack.
+        WaylandBuffers::prepareQt(argc, argv);
         // The id of the program's desktop entry, which names its icon too: the window's
         // app_id on Wayland, by which the desktop finds its icon and name; on X11 Qt adds it
         // to the window's properties (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE).

@@ -1,67 +1,51 @@
-// The program's own client buffer integration for Qt's Wayland platform: shared memory only.
-// Linked into the program as a static plugin, so that Qt's plugin loader finds it by its key.
-#define QT_STATICPLUGIN
+// Where the program's own client buffer integration for Qt's Wayland platform is loaded
+// (wayland_buffers_module.cpp).
 #include "wayland_buffers.h"
 
-#include "qt_wayland_client.h"
+#include "window_system.h"
 
-#include <QtPlugin>
+#include <QByteArray>
+#include <QtGlobal>
 
-#include <cstdio>
-
-namespace {
-
-using namespace QtWaylandClient;
-
-// Qt draws widgets into shared memory (its shm backing store) whatever the integration: this
-// one only answers that Qt may draw the window's decorations, which it then draws into the
-// same buffers, and makes nothing of GL. A window or context of OpenGL cannot be made: Qt
-// says so where one is asked for (nothing of the program's asks).
-class SharedMemoryOnly final : public QWaylandClientBufferIntegration {
-public:
-    void initialize(QWaylandDisplay *) override {}
-    bool isValid() const override { return true; }
-    bool supportsThreadedOpenGL() const override { return false; }
-    bool supportsWindowDecoration() const override { return true; }
-    QWaylandWindow *createEglWindow(QWindow *) override { return nullptr; }
-    QPlatformOpenGLContext *createPlatformOpenGLContext(const QSurfaceFormat &, QPlatformOpenGLContext *) const override
-    {
-        return nullptr;
-    }
-};
-
-} // namespace
-
-class SharedMemoryOnlyPlugin final : public QtWaylandClient::QWaylandClientBufferIntegrationPlugin {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QWaylandClientBufferIntegrationFactoryInterface_iid FILE "wayland_buffers.json")
-public:
-    QtWaylandClient::QWaylandClientBufferIntegration *create(const QString &, const QStringList &) override
-    {
-        return new SharedMemoryOnly;
-    }
-};
+#include <dlfcn.h>
+#include <climits>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-// The Qt that runs is the one the declarations were taken from (its major and minor version).
-bool builtForRunningQt()
+// The module beside the executable, as built, or where the installation puts it relative to
+// the executable's folder.
+std::string modulePath()
 {
-    int major = 0, minor = 0;
-    return std::sscanf(qVersion(), "%d.%d", &major, &minor) == 2 && major == QT_VERSION_MAJOR && minor == QT_VERSION_MINOR;
+    char executable[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        return {};
+    std::string folder(executable, std::size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    for (const std::string &candidate : {folder + WAYLAND_BUFFERS_MODULE_FROM_BINDIR, folder + WAYLAND_BUFFERS_MODULE_NAME})
+        if (access(candidate.c_str(), R_OK) == 0)
+            return candidate;
+    return {};
 }
 
 } // namespace
 
-#include "wayland_buffers.moc"
-
-void WaylandBuffers::prepareQt()
+void WaylandBuffers::prepareQt(int argc, char **argv)
 {
     // Set but empty, the variable is none to Qt too.
-    if (!qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") || !builtForRunningQt())
+    if (!qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
         return;
-    static_assert(QT_VERSION_MAJOR == 6 && QT_VERSION_MINOR == 4,
-                  "qt_wayland_client.h declares Qt 6.4's classes: check them against this Qt's");
-    qRegisterStaticPluginFunction(qt_static_plugin_SharedMemoryOnlyPlugin());
-    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", IntegrationName);
+    if (WindowSystem::platform(argc, argv) != WindowSystem::Platform::Wayland)
+        return;
+    // Without the module (a build that left it out), Qt's own integration does.
+    const std::string path = modulePath();
+    void *module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return;
+    // Loaded for the life of the process: Qt keeps the integration it makes.
+    const auto registerWaylandBuffers = reinterpret_cast<bool (*)()>(dlsym(module, "registerWaylandBuffers"));
+    if (registerWaylandBuffers && registerWaylandBuffers())
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", IntegrationName);
 }

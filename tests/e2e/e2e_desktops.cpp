@@ -256,14 +256,17 @@ void e2e_Desktops::kwinTitleBarShowsTheIcon()
             windows = s.compositor->windows(kTitle);
             return windows && windows->size() == 1 && windows->first().active;
         }, 10000));
-        // The window once it has stopped drawing: two captures in a row alike.
+        // The window once it has stopped drawing and KWin's effects have shown it in full:
+        // two captures alike a second apart.
         QImage last;
         QVERIFY(WestonSession::waitFor([&] {
             const QImage now = s.compositor->captureWindow(windows->first().uuid);
             const bool same = !now.isNull() && now == last;
             last = now;
+            if (!same)
+                WestonSession::waitFor([] { return false; }, 1000);
             return same;
-        }, 20000));
+        }, 30000));
         shots[i] = last.convertToFormat(QImage::Format_RGB32);
         if (qEnvironmentVariableIsSet("E2E_DESKTOP_SHOTS"))
             shots[i].save(QStringLiteral("%1/kwin-%2.png").arg(qEnvironmentVariable("E2E_DESKTOP_SHOTS"), i == 0 ? "icon" : "generic"));

@@ -447,12 +447,16 @@ void e2e_Wayland::decorationsWithoutAGpu()
         const CompositorWindow window = waitForWindow(weston, true);
         QVERIFY2(window.shown && window.focused, qPrintable(describe(window, program)));
         QVERIFY2(weston.output().contains(window.geometry), qPrintable(describe(window, program)));
-        // The window once it has stopped drawing: two captures in a row alike.
+        // The window once it has stopped drawing and weston's shell has faded it in, which
+        // ends slowly (its last steps change each colour by one level): two captures alike a
+        // second apart.
         QImage last;
         QVERIFY(WestonSession::waitFor([&] {
             const QImage now = weston.capture(window.geometry);
             const bool same = !now.isNull() && now == last;
             last = now;
+            if (!same)
+                WestonSession::waitFor([] { return false; }, 1000);
             return same;
         }, kWindowTimeoutMs));
         shots[i] = last;
