@@ -161,6 +161,7 @@ void e2e_Desktops::comesUpNatively()
         QVERIFY2(seen, qPrintable(QStringLiteral("KWin's windows of the title: %1").arg(windows ? windows->size() : -1)));
         QCOMPARE(windows->first().pid, s.program.processId());
         QCOMPARE(windows->first().desktopFileName, kAppId);
+        qInfo("KWin's frame round the window: %d x %d", windows->first().frame.width(), windows->first().frame.height());
     }
 
     ::kill(pid_t(s.program.processId()), SIGTERM);
