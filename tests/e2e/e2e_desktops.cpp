@@ -231,8 +231,9 @@ void e2e_Desktops::showRequestAndClose()
 
 // With the package's desktop entry and icons where the desktop finds them (XDG_DATA_DIRS),
 // KWin shows the program's own icon in the title bar it draws: found by the window's app_id.
-// Without them, the generic Wayland icon is there instead: the two title bars differ where the
-// icon is, and only the first has the icon's colours.
+// The icon's colours are at the left end of the title bar. Without the entry (where the
+// system has not installed it, as the package does) the generic Wayland icon is there
+// instead, with hardly any of them, and only there do the two windows differ.
 void e2e_Desktops::kwinTitleBarShowsTheIcon()
 {
     QTemporaryDir prefix;
@@ -247,8 +248,21 @@ void e2e_Desktops::kwinTitleBarShowsTheIcon()
         QVERIFY(QFile::copy(QStringLiteral(E2E_ICON_DIR "/%1x%1.png").arg(size), dir + QLatin1Char('/') + kAppId +
                                                                                  QStringLiteral(".png")));
     }
+    bool installed = false;
+    for (const QString &dir : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(u':'))
+        installed |= QFile::exists(dir + QStringLiteral("/applications/") + kAppId + QStringLiteral(".desktop"));
+
+    const QImage icon(QStringLiteral(E2E_ICON_DIR "/32x32.png"));
+    QVERIFY(!icon.isNull());
+    QList<QRgb> iconColours;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (const QRgb c = icon.pixel(x, y) | 0xff000000; qAlpha(icon.pixel(x, y)) == 255 && !iconColours.contains(c))
+                iconColours << c;
+
     QImage shots[2];
-    for (int i = 0; i < 2; ++i) {
+    QRect titleBarStart;
+    for (int i = 0; i < (installed ? 1 : 2); ++i) {
         Session s;
         const QString failure = s.start(Kind::KWin, {}, {}, i == 0 ? QStringList{share} : QStringList());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -271,46 +285,46 @@ void e2e_Desktops::kwinTitleBarShowsTheIcon()
         shots[i] = last.convertToFormat(QImage::Format_RGB32);
         if (qEnvironmentVariableIsSet("E2E_DESKTOP_SHOTS"))
             shots[i].save(QStringLiteral("%1/kwin-%2.png").arg(qEnvironmentVariable("E2E_DESKTOP_SHOTS"), i == 0 ? "icon" : "generic"));
+        // The capture is the frame with its shadow round it, as wide on both sides, less
+        // above it than below: the title bar's first 48 pixels, from above the frame down.
+        const QSize frame = windows->first().frame;
+        QVERIFY(shots[i].width() >= frame.width() && shots[i].height() >= frame.height());
+        const int side = (shots[i].width() - frame.width()) / 2;
+        titleBarStart = QRect(side, 0, 48, shots[i].height() - frame.height() - side + 48);
         QVERIFY(s.compositor->closeWindow(kTitle));
         const QString end = s.program.waitForEnd(0);
         QVERIFY2(end.isEmpty(), qPrintable(end));
     }
-    // Only the icon differs: a small area, at the left end of the title bar, in the first row
-    // of the window's frame below the shadow KWin captures with it.
+    const auto coloursIn = [&](const QImage &image, const QRect &area) {
+        int found = 0;
+        for (QRgb c : iconColours) {
+            bool there = false;
+            for (int y = area.top(); y <= area.bottom() && !there; ++y)
+                for (int x = area.left(); x <= area.right() && !there; ++x)
+                    there = (image.pixel(x, y) | 0xff000000) == c;
+            found += there ? 1 : 0;
+        }
+        return found;
+    };
+    const int shown = coloursIn(shots[0], titleBarStart);
+    qInfo("of the icon's %lld colours, %d are at the start of the title bar with the entry", qlonglong(iconColours.size()), shown);
+    QVERIFY2(shown >= iconColours.size() - 1, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(iconColours.size())));
+    if (installed) {
+        qInfo("the system has the entry installed: no window without it to compare with");
+        return;
+    }
     QCOMPARE(shots[0].size(), shots[1].size());
     QRect differing;
     for (int y = 0; y < shots[0].height(); ++y)
         for (int x = 0; x < shots[0].width(); ++x)
             if (shots[0].pixel(x, y) != shots[1].pixel(x, y))
                 differing |= QRect(x, y, 1, 1);
-    qInfo("the title bars differ in %d,%d %dx%d of the %dx%d capture", differing.x(), differing.y(), differing.width(),
-          differing.height(), shots[0].width(), shots[0].height());
-    QVERIFY2(!differing.isEmpty(), "the title bar shows the same icon without the desktop entry");
-    QVERIFY(differing.width() <= 48 && differing.height() <= 48);
-    QVERIFY(differing.right() < shots[0].width() / 4 && differing.bottom() < shots[0].height() / 4);
-    // The icon's own colours are there with the entry, not without it.
-    const QImage icon(QStringLiteral(E2E_ICON_DIR "/32x32.png"));
-    QVERIFY(!icon.isNull());
-    QList<QRgb> iconColours;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (const QRgb c = icon.pixel(x, y) | 0xff000000; qAlpha(icon.pixel(x, y)) == 255 && !iconColours.contains(c))
-                iconColours << c;
-    const auto coloursIn = [&](const QImage &image) {
-        int found = 0;
-        for (QRgb c : iconColours) {
-            bool there = false;
-            for (int y = differing.top(); y <= differing.bottom() && !there; ++y)
-                for (int x = differing.left(); x <= differing.right() && !there; ++x)
-                    there = (image.pixel(x, y) | 0xff000000) == c;
-            found += there ? 1 : 0;
-        }
-        return found;
-    };
-    const int shown = coloursIn(shots[0]), shownWithout = coloursIn(shots[1]);
-    qInfo("of the icon's %lld colours, %d are in the title bar with the entry, %d without", qlonglong(iconColours.size()), shown,
-          shownWithout);
-    QVERIFY2(shown >= 3 && shown > 2 * shownWithout, qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(shownWithout)));
+    qInfo("without the entry, the windows differ in %d,%d %dx%d of the %dx%d capture", differing.x(), differing.y(),
+          differing.width(), differing.height(), shots[0].width(), shots[0].height());
+    QVERIFY2(!differing.isEmpty() && titleBarStart.contains(differing), "the windows differ elsewhere than at the icon, or not at all");
+    // Where the icon is: the generic one has at most black and white of the icon's colours.
+    const int shownWithout = coloursIn(shots[1], differing);
+    QVERIFY2(shownWithout <= 2, qPrintable(QStringLiteral("%1 of the icon's colours without the entry").arg(shownWithout)));
 }
 
 QTEST_GUILESS_MAIN(e2e_Desktops)

@@ -6,7 +6,7 @@
 #include "x_server.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
@@ -38,21 +38,52 @@ constexpr quint32 kLeftAlt = 56, kF4 = 62;
 
 DesktopCompositor::DesktopCompositor(Kind kind) : m_kind(kind) { endWithTheTest(m_process); }
 
+QDBusMessage DesktopCompositor::call(const QString &service, const QString &path, const QString &interface,
+                                     const QString &method, const QVariantList &arguments)
+{
+    // A plain call: an interface object would read the service's introspection and keep a
+    // meta-object of it with the connection.
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return m_bus->call(message, QDBus::Block, 20000);
+}
+
+namespace {
+
+// The document portal, which the bus starts with the desktop portal that the program asks for
+// its settings, mounts its file system as "doc" in the runtime folder it is given: the bus's
+// own, or the one the compositor hands the bus for the session's services. The mount outlives
+// the session and would keep the folder from being removed: it is let go (lazily, as the
+// portal may still be running) and its mount point removed.
+void releaseDocumentPortal(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString documents = QDir(folder).filePath(QStringLiteral("doc"));
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray mountPoint = ' ' + QFile::encodeName(documents) + ' ';
+    if (mounts.readAll().contains(mountPoint) && ::umount2(QFile::encodeName(documents).constData(), MNT_DETACH) != 0) {
+        QProcess unmount;
+        unmount.start(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), documents});
+        unmount.waitForFinished(5000);
+    }
+    QDir().rmdir(documents);
+}
+
+} // namespace
+
 DesktopCompositor::~DesktopCompositor()
 {
     if (m_bus)
         QDBusConnection::disconnectFromBus(m_bus->name());
     stopProcess(m_process);
-    // Both compositors hand the session's runtime folder to the services the bus starts for
-    // the session's programs: the document portal (started with the desktop portal that the
-    // program asks for its settings) mounts its file system there, which outlives the
-    // compositor and would keep the folder from being removed.
-    const QByteArray documents = QFile::encodeName(m_runtimeDir.filePath(QStringLiteral("doc")));
-    if (QFileInfo::exists(QString::fromLocal8Bit(documents)) && ::umount2(documents.constData(), MNT_DETACH) != 0) {
-        QProcess unmount;
-        unmount.start(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromLocal8Bit(documents)});
-        unmount.waitForFinished(5000);
-    }
+    releaseDocumentPortal(m_runtimeDir.path());
+    // The bus's folder: where its address points ("unix:path=FOLDER/dbus-...,guid=...").
+    const QString path = m_busAddress.section(QLatin1Char(','), 0, 0).section(QStringLiteral("unix:path="), 1);
+    if (!path.isEmpty())
+        releaseDocumentPortal(QFileInfo(path).path());
 }
 
 bool DesktopCompositor::start(const QString &busAddress, const QStringList &dataDirs)
@@ -158,16 +189,18 @@ std::optional<QStringList> DesktopCompositor::runKWinScript(const QString &sourc
     if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0)
         return std::nullopt;
     file.close();
-    QDBusInterface scripting(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                             QStringLiteral("org.kde.kwin.Scripting"), *m_bus);
+    const auto scripting = [&](const QString &method, const QVariantList &arguments = {}) {
+        return call(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                    method, arguments);
+    };
     const QString plugin = QStringLiteral("e2e-%1").arg(m_scripts);
-    const QDBusReply<int> id = scripting.call(QStringLiteral("loadScript"), path, plugin);
+    const QDBusReply<int> id = scripting(QStringLiteral("loadScript"), {path, plugin});
     if (!id.isValid() || id.value() < 0)
         return std::nullopt;
     const qsizetype before = m_reports->reports.size();
-    scripting.call(QStringLiteral("start"));
+    scripting(QStringLiteral("start"));
     const bool reported = WestonSession::waitFor([&] { return m_reports->reports.size() > before; }, 10000);
-    scripting.call(QStringLiteral("unloadScript"), plugin);
+    scripting(QStringLiteral("unloadScript"), {plugin});
     if (!reported)
         return std::nullopt;
     const QString report = m_reports->reports.value(before);
@@ -228,19 +261,20 @@ callDBus("%2", "/", "%2", "report", "" + closed);
 bool DesktopCompositor::pressMutterKeys(const QList<quint32> &keys)
 {
     const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    const QString sessionInterface = service + QStringLiteral(".Session");
     if (m_remoteDesktopSession.isEmpty()) {
-        QDBusInterface desktop(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, *m_bus);
-        const QDBusReply<QDBusObjectPath> session = desktop.call(QStringLiteral("CreateSession"));
+        const QDBusReply<QDBusObjectPath> session =
+            call(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession"));
         if (!session.isValid())
             return false;
-        QDBusInterface started(service, session.value().path(), service + QStringLiteral(".Session"), *m_bus);
-        if (!QDBusReply<void>(started.call(QStringLiteral("Start"))).isValid())
+        if (!QDBusReply<void>(call(service, session.value().path(), sessionInterface, QStringLiteral("Start"))).isValid())
             return false;
         m_remoteDesktopSession = session.value().path();
     }
-    QDBusInterface session(service, m_remoteDesktopSession, service + QStringLiteral(".Session"), *m_bus);
     const auto key = [&](quint32 code, bool pressed) {
-        return QDBusReply<void>(session.call(QStringLiteral("NotifyKeyboardKeycode"), code, pressed)).isValid();
+        return QDBusReply<void>(call(service, m_remoteDesktopSession, sessionInterface, QStringLiteral("NotifyKeyboardKeycode"),
+                                     {code, pressed}))
+            .isValid();
     };
     for (quint32 code : keys)
         if (!key(code, true))
@@ -258,12 +292,11 @@ QImage DesktopCompositor::captureWindow(const QString &uuid)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return {};
-    QDBusInterface screenshots(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                               QStringLiteral("org.kde.KWin.ScreenShot2"), *m_bus);
     const QVariantMap options{{QStringLiteral("include-decoration"), true}, {QStringLiteral("include-cursor"), false},
                               {QStringLiteral("native-resolution"), true}};
     const QDBusReply<QVariantMap> reply =
-        screenshots.call(QStringLiteral("CaptureWindow"), uuid, options, QVariant::fromValue(QDBusUnixFileDescriptor(fds[1])));
+        call(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"), QStringLiteral("org.kde.KWin.ScreenShot2"),
+             QStringLiteral("CaptureWindow"), {uuid, options, QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))});
     ::close(fds[1]);
     if (!reply.isValid()) {
         ::close(fds[0]);

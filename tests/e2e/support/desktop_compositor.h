@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QList>
 #include <QProcess>
@@ -64,6 +66,8 @@ public:
 
 private:
     bool startKWin(QProcessEnvironment env);
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {});
     std::optional<QStringList> runKWinScript(const QString &source);
     bool pressMutterKeys(const QList<quint32> &keys);
 
