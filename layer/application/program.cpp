@@ -240,8 +240,8 @@ private:
         // On Wayland, shared memory for the window's pixels and no GPU stack.
         WaylandBuffers::prepareQt(argc, argv);
         // The id of the program's desktop entry, which names its icon too: the window's
-        // app_id on Wayland, by which the desktop finds its icon and name; on X11 Qt adds it
-        // to the window's properties (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE).
+        // app_id on Wayland, by which the desktop finds its icon and name. (On X11 the
+        // desktop finds the entry by the window's class, StartupWMClass.)
         QGuiApplication::setDesktopFileName(QStringLiteral(PROGRAM_DESKTOP_ENTRY_ID));
         s_startingQt = true;
         auto qt = std::make_unique<LayerApplication>(argc, argv);
