@@ -18,6 +18,12 @@
 #                                                          the session bus, xdg-desktop-portal
 #                                                          with its GTK backend, high contrast
 #                                                          off; BENCH_PORTAL=high-contrast: on)
+#   BENCH_WAYLAND=mutter bench/run.sh ...                 (on a Wayland compositor instead of
+#                                                          Xvfb, with no X server: GNOME's
+#                                                          mutter, KDE's kwin_wayland ("kwin")
+#                                                          or weston, each headless; the first
+#                                                          frame and peak RSS from the client's
+#                                                          own Wayland log, bench/wayland_probe.py)
 #
 # Installs what it needs (scripts/install-deps.sh build bench) when run as root.
 set -euo pipefail
@@ -36,16 +42,24 @@ unset SESSION_MANAGER
 displayfile=$(mktemp)
 busfile=$(mktemp)
 xvfb_pid=
+compositor=
+runtime_dir=
 bus=
 a11y_bus=
 portal=
 portal_backend=
 portal_config=
-trap 'kill $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null; wait $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null
-      rm -rf "$displayfile" "$busfile" "$portal_config"' EXIT
+trap 'kill $compositor $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null
+      wait $compositor $portal $portal_backend $a11y_bus $xvfb_pid $bus 2>/dev/null
+      rm -rf "$displayfile" "$busfile" "$portal_config" "$runtime_dir"' EXIT
 # shellcheck source=../scripts/xvfb.sh
 . "$here/scripts/xvfb.sh"
-start_xvfb "$displayfile" 1280x1024x24 || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
+wayland=${BENCH_WAYLAND:-}
+if [ -z "$wayland" ]; then
+    start_xvfb "$displayfile" 1280x1024x24 || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
+else
+    unset DISPLAY
+fi
 if [ "${BENCH_NO_SESSION_BUS:-0}" = 1 ]; then
     unset DBUS_SESSION_BUS_ADDRESS
 else
@@ -114,6 +128,50 @@ fi
 # LANG alone as a desktop session gives it.
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS LC_ALL LC_MESSAGES LANGUAGE
 export QT_ENABLE_HIGHDPI_SCALING=0 LANG=${BENCH_LANG:-C.UTF-8}
+
+if [ -n "$wayland" ]; then
+    # The compositor in a runtime folder of its own, headless, on the session bus; the
+    # programs connect to its socket there.
+    runtime_dir=$(mktemp -d)
+    chmod 700 "$runtime_dir"
+    export XDG_RUNTIME_DIR=$runtime_dir XDG_SESSION_TYPE=wayland
+    unset WAYLAND_DISPLAY WAYLAND_SOCKET QT_WAYLAND_CLIENT_BUFFER_INTEGRATION
+    socket=bench-wayland
+    case $wayland in
+    mutter)
+        mutter --headless --wayland --no-x11 --virtual-monitor 1280x1024 --wayland-display="$socket" >"$runtime_dir/log" 2>&1 &
+        ;;
+    kwin)
+        # kwin_wayland carries a file capability (cap_sys_resource) that a container may not
+        # grant, and then cannot be executed; a plain copy runs. KWin takes its own Qt
+        # platform only under its own name.
+        mkdir "$runtime_dir/kwin"
+        cp /usr/bin/kwin_wayland "$runtime_dir/kwin/kwin_wayland"
+        QT_QPA_PLATFORM= "$runtime_dir/kwin/kwin_wayland" --virtual --no-lockscreen --socket "$socket" --width 1280 --height 1024 \
+            >"$runtime_dir/log" 2>&1 &
+        ;;
+    weston)
+        weston --backend=headless-backend.so --use-pixman --socket="$socket" --idle-time=0 --no-config --width=1280 \
+            --height=1024 >"$runtime_dir/log" 2>&1 &
+        ;;
+    *) echo "bench/run.sh: BENCH_WAYLAND is mutter, kwin or weston" >&2; exit 2 ;;
+    esac
+    compositor=$!
+    for _ in $(seq 200); do
+        [ -S "$runtime_dir/$socket" ] && break
+        sleep 0.05
+    done
+    [ -S "$runtime_dir/$socket" ] || { cat "$runtime_dir/log" >&2; echo "bench/run.sh: $wayland did not start" >&2; exit 1; }
+    sleep 1 # its outputs and shell up, as when a session's programs start
+    export WAYLAND_DISPLAY=$socket BENCH_COMPOSITOR=$wayland
+    # The goals there: the program's first frame at most 0.65 times, and its peak RSS at most
+    # half, those of a window with one label.
+    program=program="${BENCH_PROGRAM:-$build/Project1}"
+    # shellcheck disable=SC2086  # BENCH_ALSO is a list of words
+    python3 "$here/bench/wayland_probe.py" --goal one-label=0.65,0.50 "$@" "$program" \
+        one-label="$build/bench/bench_baseline" hand-written="$build/bench/bench_hand_written" ${BENCH_ALSO:-}
+    exit
+fi
 
 # The goals: the program costs no more than the same window written by hand, and at most
 # 15% more than a window with one label.

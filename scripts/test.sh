@@ -176,6 +176,8 @@ step_package() {
             { echo "building close_window failed (log: $build/build.log)"; return 1; }
     fi
     CLOSE_WINDOW=$close_window "$here/debian/tests/start-and-close" || failures=$((failures + 1))
+    # And in a Wayland session of its own.
+    "$here/debian/tests/start-on-wayland" || failures=$((failures + 1))
 
     "${apt[@]}" purge personnel >"$dir/purge.log" 2>&1 ||
         { tail -n 30 "$dir/purge.log"; echo "apt-get purge failed (log: $dir/purge.log)"; return 1; }

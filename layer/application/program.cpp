@@ -5,6 +5,7 @@
 #include "device_scale.h"
 #include "exceptions.h"
 #include "session_end.h"
+#include "wayland_buffers.h"
 #include "window_system.h"
 
 #include <QApplication>
@@ -237,6 +238,12 @@ private:
         // One device factor for the whole window, and the form's own scaling for the text
         // size only where that factor is 1.
         DeviceScale::prepareQt(s_programName, argc, argv);
+        // On Wayland, shared memory for the window's pixels and no GPU stack.
+        WaylandBuffers::prepareQt(argc, argv);
+        // The id of the program's desktop entry, which names its icon too: the window's
+        // app_id on Wayland, by which the desktop finds its icon and name. (On X11 the
+        // desktop finds the entry by the window's class, StartupWMClass.)
+        QGuiApplication::setDesktopFileName(QStringLiteral(PROGRAM_DESKTOP_ENTRY_ID));
         s_startingQt = true;
         auto qt = std::make_unique<LayerApplication>(argc, argv);
         s_startingQt = false;

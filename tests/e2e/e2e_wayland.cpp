@@ -9,6 +9,7 @@
 #include "weston_session.h"
 #include "x_server.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,7 @@ private slots:
     void closesEveryTime();
     void compositorGoesAway_data() { addSessionRows(); }
     void compositorGoesAway();
+    void decorationsWithoutAGpu();
 };
 
 // Qt takes Wayland wherever a Wayland display is given, XWayland or not; the platform the
@@ -411,6 +413,67 @@ void e2e_Wayland::compositorGoesAway()
     weston.kill();
     const QString failure = program.waitForEnd(1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// Qt draws its window decorations with the program's own buffer integration as with its EGL
+// one, pixel for pixel, and only the latter brings up the GPU stack (Mesa's EGL and driver,
+// LLVM, gbm); nothing is said on standard error for it. A user's own
+// QT_WAYLAND_CLIENT_BUFFER_INTEGRATION is Qt's to honour, as here Qt's wayland-egl.
+void e2e_Wayland::decorationsWithoutAGpu()
+{
+    const QStringList gpuLibraries{QStringLiteral("libEGL_mesa"), QStringLiteral("_dri.so"), QStringLiteral("libLLVM"),
+                                   QStringLiteral("libgbm"), QStringLiteral("libglapi")};
+    const auto loadedGpuLibraries = [&](qint64 pid) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        QStringList loaded;
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : maps.readAll().split('\n'))
+                for (const QString &name : gpuLibraries)
+                    if (line.contains(name.toLatin1()) && !loaded.contains(name))
+                        loaded << name;
+        return loaded;
+    };
+    QImage shots[2];
+    const QString integrations[2] = {QString(), QStringLiteral("wayland-egl")};
+    for (int i = 0; i < 2; ++i) {
+        WestonSession weston;
+        WestonSession::Options options;
+        options.screenshots = true;
+        QVERIFY2(weston.start(options), qPrintable(weston.error()));
+        ProgramProcess program;
+        if (!integrations[i].isEmpty())
+            program.setEnvironment(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"), integrations[i]);
+        QVERIFY(startIn(weston, program));
+        const CompositorWindow window = waitForWindow(weston, true);
+        QVERIFY2(window.shown && window.focused, qPrintable(describe(window, program)));
+        QVERIFY2(weston.output().contains(window.geometry), qPrintable(describe(window, program)));
+        // The window once it has stopped drawing and weston's shell has faded it in, which
+        // ends slowly (its last steps change each colour by one level): two captures alike a
+        // second apart.
+        QImage last;
+        QVERIFY(WestonSession::waitFor([&] {
+            const QImage now = weston.capture(window.geometry);
+            const bool same = !now.isNull() && now == last;
+            last = now;
+            if (!same)
+                WestonSession::waitFor([] { return false; }, 1000);
+            return same;
+        }, kWindowTimeoutMs));
+        shots[i] = last;
+        if (qEnvironmentVariableIsSet("E2E_WAYLAND_SHOTS"))
+            shots[i].save(QStringLiteral("%1/decorations-%2.png").arg(qEnvironmentVariable("E2E_WAYLAND_SHOTS"), i ? "egl" : "own"));
+        const QStringList loaded = loadedGpuLibraries(program.processId());
+        if (integrations[i].isEmpty())
+            QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(QLatin1Char(' '))));
+        else
+            QVERIFY2(loaded.contains(QStringLiteral("libEGL_mesa")), "Qt's EGL integration did not come up as the user asked");
+        const QString failure = closeAndCheck(weston, program);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (integrations[i].isEmpty())
+            QVERIFY2(program.standardError().isEmpty(), qPrintable(program.standardError()));
+    }
+    QCOMPARE(shots[0].size(), shots[1].size());
+    QVERIFY2(shots[0] == shots[1], "the window differs from the one Qt draws with its EGL integration");
 }
 
 QTEST_GUILESS_MAIN(e2e_Wayland)

@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -56,6 +58,8 @@ bool WestonSession::start(const Options &options)
                           QStringLiteral("--log=") + m_runtimeDir.filePath(QStringLiteral("weston.log"))};
     if (options.xwayland)
         arguments << QStringLiteral("--xwayland");
+    if (options.screenshots)
+        arguments << QStringLiteral("--debug");
     m_weston.start(weston, arguments);
     if (!m_weston.waitForStarted(kWindowTimeoutMs)) {
         m_error = QStringLiteral("weston did not start");
@@ -173,6 +177,29 @@ bool WestonSession::pressKeys(const QList<quint32> &keys)
     for (quint32 key : keys)
         command += ' ' + QByteArray::number(key);
     return ask(command) == QStringList{QStringLiteral("ok")};
+}
+
+QImage WestonSession::capture(const QRect &area)
+{
+    const QString screenshooter = QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter"));
+    QTemporaryDir folder;
+    if (screenshooter.isEmpty() || !folder.isValid())
+        return {};
+    QProcess shot;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socketName);
+    shot.setProcessEnvironment(env);
+    shot.setWorkingDirectory(folder.path());
+    shot.start(screenshooter, {});
+    if (!shot.waitForFinished(kWindowTimeoutMs) || shot.exitCode() != 0)
+        return {};
+    // It names its file by the time: the one file of the folder.
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (files.size() != 1)
+        return {};
+    const QImage screen(folder.filePath(files.first()));
+    return screen.isNull() ? QImage() : screen.copy(area).convertToFormat(QImage::Format_RGB32);
 }
 
 bool WestonSession::waitFor(const std::function<bool()> &condition, int timeoutMs)

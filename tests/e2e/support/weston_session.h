@@ -4,6 +4,7 @@
 // the test see the windows as the compositor has them, close them and type into them.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRect>
@@ -30,6 +31,7 @@ public:
     struct Options {
         bool xwayland = false;
         int scale = 1;        // the output's scale; its size is 1024 x 640 in the compositor's space
+        bool screenshots = false; // weston's screenshooter allowed (its --debug), for capture()
     };
 
     WestonSession();
@@ -62,6 +64,9 @@ public:
     int closeWindow(const QString &title);
     // Presses the keys (Linux input codes) in order and releases them in reverse.
     bool pressKeys(const QList<quint32> &keys);
+    // What the output shows in `area` (the compositor's space), taken by weston-screenshooter
+    // in a session started with screenshots; null if not.
+    QImage capture(const QRect &area);
 
     // Processes events until `condition` holds; false if `timeoutMs` passed first.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs);
