@@ -119,8 +119,13 @@ private slots:
             }
             QVERIFY(contrast(fit.color(group, QPalette::PlaceholderText), face) >= 3.0);
         }
-        for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
             QVERIFY(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Button)) >= 3.0);
+            // A menu's disabled item under the highlight.
+            QVERIFY2(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Highlight)) >= 3.0,
+                     qPrintable(fit.color(QPalette::Disabled, text).name() + QStringLiteral(" on ") +
+                                fit.color(QPalette::Disabled, QPalette::Highlight).name()));
+        }
         for (auto group : {QPalette::Active, QPalette::Inactive})
             for (auto [text, background] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
                                             {QPalette::ButtonText, QPalette::Button},

@@ -377,6 +377,10 @@ QPalette withReadableRoles(QPalette p)
     const QColor face = p.color(QPalette::Disabled, QPalette::Button);
     for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, text, standingOut(p.color(QPalette::Disabled, text), face, 3.0));
+    // A menu's disabled item under the highlight shows its grey text on the disabled
+    // selection: that selection moves away from the grey as far as it needs.
+    p.setColor(QPalette::Disabled, QPalette::Highlight,
+               standingOut(p.color(QPalette::Disabled, QPalette::Highlight), p.color(QPalette::Disabled, QPalette::Text), 3.0));
     return p;
 }
 
