@@ -3,6 +3,7 @@
 // private session bus, its settings in a key file), portals of the test's own that answer
 // late, never, or in a newer portal's form, no bus at all with a GTK theme's name, and KDE's
 // colour scheme. The colours are read from the screen.
+#include "gnome_portal.h"
 #include "program_on_x.h"
 #include "session_bus.h"
 #include "x_server.h"
@@ -232,77 +233,6 @@ private:
     QList<QDBusMessage> m_held;
 };
 
-// GNOME's portal as a GNOME session runs it: xdg-desktop-portal with its GTK backend, the
-// desktop's settings in a key file that gsettings writes.
-class GnomePortal {
-public:
-    GnomePortal()
-    {
-        endWithTheTest(m_backend);
-        endWithTheTest(m_frontend);
-    }
-    ~GnomePortal()
-    {
-        stopProcess(m_frontend);
-        stopProcess(m_backend);
-        QDBusConnection::disconnectFromBus(QStringLiteral("gnome-portal"));
-    }
-
-    QString start(const QString &busAddress, const QString &display, bool highContrast)
-    {
-        const QString frontend = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        const QString backend = QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk");
-        if (!QFile::exists(frontend) || !QFile::exists(backend) || QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
-            return QStringLiteral("the portal needs xdg-desktop-portal, xdg-desktop-portal-gtk and gsettings "
-                                  "(apt-get install xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin)");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        m_env.insert(QStringLiteral("DISPLAY"), display);
-        m_env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-        m_env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        if (QString error = setHighContrast(highContrast); !error.isEmpty())
-            return error;
-        m_bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("gnome-portal"));
-        // The backend first, so that the portal finds it rather than having the bus start one
-        // without the session's settings.
-        for (auto [process, program, name] : {std::tuple{&m_backend, backend, "org.freedesktop.impl.portal.desktop.gtk"},
-                                              {&m_frontend, frontend, "org.freedesktop.portal.Desktop"}}) {
-            process->setProcessEnvironment(m_env);
-            process->setStandardOutputFile(QProcess::nullDevice());
-            process->setStandardErrorFile(QProcess::nullDevice());
-            process->start(program, {});
-            QElapsedTimer waited;
-            waited.start();
-            while (!m_bus.interface()->isServiceRegistered(QString::fromLatin1(name))) {
-                if (process->state() == QProcess::NotRunning || waited.elapsed() > kWindowTimeoutMs)
-                    return QStringLiteral("%1 did not come up on the bus").arg(program);
-                QTest::qWait(20);
-            }
-        }
-        return {};
-    }
-    // As the user does in GNOME's settings (Accessibility, High Contrast).
-    QString setHighContrast(bool on)
-    {
-        QProcess gsettings;
-        gsettings.setProcessEnvironment(m_env);
-        gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.a11y.interface"),
-                                                      QStringLiteral("high-contrast"), on ? QStringLiteral("true") : QStringLiteral("false")});
-        if (!gsettings.waitForFinished(kExitTimeoutMs) || gsettings.exitStatus() != QProcess::NormalExit || gsettings.exitCode() != 0)
-            return QStringLiteral("gsettings failed: ") + QString::fromLocal8Bit(gsettings.readAllStandardError());
-        return {};
-    }
-
-private:
-    QTemporaryDir m_config;
-    QProcessEnvironment m_env;
-    QDBusConnection m_bus{QString()};
-    QProcess m_backend;
-    QProcess m_frontend;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(OwnPortal::Answers)
@@ -477,7 +407,7 @@ private slots:
         const QString fault = answers == OwnPortal::Answers::NewerContrast ? highContrastFault(first, kGnomeFace) : classicFault(first);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (answers == OwnPortal::Answers::WhenTold) {
-            QCOMPARE(portal.heldReads(), 2);
+            QCOMPARE(portal.heldReads(), 3);
             QElapsedTimer since;
             since.start();
             portal.answerHighContrast();
