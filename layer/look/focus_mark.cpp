@@ -70,7 +70,12 @@ public:
     void place()
     {
         m_pending = false;
-        QWidget *control = markedControl(QApplication::focusWidget());
+        // While a pop-up has the keyboard (a combo box's list, a menu), the ring stays round
+        // the control that opened it.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && isPopup(focus->window()))
+            return;
+        QWidget *control = markedControl(focus);
         if (control != m_control) {
             watch(m_control, false);
             m_control = control;
@@ -130,6 +135,8 @@ private:
 
 } // namespace
 
+bool isPopup(const QWidget *window) { return (window->windowType() & Qt::Popup) == Qt::Popup; }
+
 void follow(bool on)
 {
     Tracker *tracker = Tracker::instance();
@@ -144,7 +151,7 @@ void follow(bool on)
 
 QWidget *markedControl(QWidget *focus)
 {
-    if (!focus || focus->isWindow() || (focus->window()->windowType() & Qt::Popup) == Qt::Popup)
+    if (!focus || focus->isWindow() || isPopup(focus->window()))
         return nullptr;
     QWidget *control = focus;
     // Up from a part to the control it belongs to; the row of tabs is a control of its own.

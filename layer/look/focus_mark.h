@@ -25,6 +25,9 @@ void follow(bool on);
 // (a field's viewport, a combo box's or spinner's edit), or null where no ring is drawn (no
 // focus, a window of its own, a pop-up list).
 QWidget *markedControl(QWidget *focus);
+// Whether `window` is a pop-up (a combo box's list, a menu), which takes the keyboard while it
+// is open and leaves the ring where it was.
+bool isPopup(const QWidget *window);
 // The ring's outer rectangle round `control`, in `window`'s coordinates, kept within it: by a
 // window's edge the ring lies over the control's own edge.
 QRect ringRect(const QWidget *control, const QWidget *window);
