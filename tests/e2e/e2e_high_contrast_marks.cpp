@@ -23,7 +23,7 @@ enum : quint32 { XK_Tab = 0xff09, XK_Left = 0xff51, XK_Shift_L = 0xffe1 };
 
 // What the window shows in its client area at 96 dpi, as the description places its controls;
 // at another resolution, times its factor.
-const QPoint kSheet(10, 30);            // a page's origin
+const QPoint kSheet(10, 29);            // a page's origin
 const QPoint kFace(20, 340);            // the enterprise page, below the tree
 const QPoint kTreeInside(130, 280);     // the tree's empty part, below its nodes
 const QRect kFirstNode(64, 80, 86, 14); // "Управляющий", the tree's current node, its text
@@ -200,8 +200,8 @@ class e2e_HighContrastMarks : public QObject {
 
 private slots:
     // The focus moved onto a control marks it: under high contrast a ring round it changes at
-    // least 80 % as many pixels as a ring two pixels thick (times the device factor) right
-    // round the control would, each by 3:1 at least; in the classic look nothing round the
+    // least 80 % as many pixels outside it as a ring two pixels thick (times the device factor)
+    // right round the control has, each by 3:1 at least; in the classic look nothing round the
     // control changes. Before, the focus is on the row of tabs of the control's page.
     void focusMark_data()
     {
@@ -246,24 +246,21 @@ private slots:
         const int f = s.factor;
         const QRect rect = s.onSheet(control);
         const QRect around = rect.adjusted(-3 * f, -3 * f, 3 * f, 3 * f).intersected(after.rect());
-        // The control's own focus rectangle may lie on the pixel round it (the slider's does).
-        const QRect own = rect.adjusted(-f, -f, f, f);
-        int changed = 0, changedOutside = 0;
+        // Only what changes outside the control counts: the mark is round it, not the
+        // control's own look.
+        int round = 0;
         for (int y = around.top(); y <= around.bottom(); ++y)
             for (int x = around.left(); x <= around.right(); ++x)
-                if (contrast(at(before, {x, y}), at(after, {x, y})) >= 3.0) {
-                    ++changed;
-                    changedOutside += !own.contains(x, y);
-                }
+                round += !rect.contains(x, y) && contrast(at(before, {x, y}), at(after, {x, y})) >= 3.0;
         const int ring = (rect.width() + 4 * f) * (rect.height() + 4 * f) - rect.width() * rect.height();
-        const QString seen = QStringLiteral("%1 pixels changed by 3:1 round the control (%2 outside it); a 2-px ring has %3")
-                                 .arg(changed)
-                                 .arg(changedOutside)
+        const QString seen = QStringLiteral("%1 pixels round the control changed by 3:1; a 2-px ring right round it has %2")
+                                 .arg(round)
                                  .arg(ring);
+        qInfo("%s", qPrintable(seen));
         if (desktop == Desktop::Classic)
-            QVERIFY2(changedOutside == 0, qPrintable(seen));
+            QVERIFY2(round == 0, qPrintable(seen));
         else
-            QVERIFY2(changed >= 0.8 * ring, qPrintable(seen));
+            QVERIFY2(round >= 0.8 * ring, qPrintable(seen));
         QString end = s.end();
         QVERIFY2(end.isEmpty(), qPrintable(end));
     }
