@@ -121,7 +121,8 @@ private slots:
         }
         for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
             QVERIFY(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Button)) >= 3.0);
-            // A menu's disabled item under the highlight.
+            // A menu's disabled item under the highlight, which still stands out from the menu.
+            QVERIFY(contrast(fit.color(QPalette::Disabled, QPalette::Highlight), fit.color(QPalette::Disabled, QPalette::Button)) >= 3.0);
             QVERIFY2(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Highlight)) >= 3.0,
                      qPrintable(fit.color(QPalette::Disabled, text).name() + QStringLiteral(" on ") +
                                 fit.color(QPalette::Disabled, QPalette::Highlight).name()));

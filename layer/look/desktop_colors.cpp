@@ -378,9 +378,13 @@ QPalette withReadableRoles(QPalette p)
     for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, text, standingOut(p.color(QPalette::Disabled, text), face, 3.0));
     // A menu's disabled item under the highlight shows its grey text on the disabled
-    // selection: that selection moves away from the grey as far as it needs.
-    p.setColor(QPalette::Disabled, QPalette::Highlight,
-               standingOut(p.color(QPalette::Disabled, QPalette::Highlight), p.color(QPalette::Disabled, QPalette::Text), 3.0));
+    // selection: that selection moves away from the face, so that it still stands out from
+    // the menu, as far as the grey needs to read on it.
+    const QColor grey = p.color(QPalette::Disabled, QPalette::Text);
+    const QColor away = contrast(Qt::black, face) >= contrast(Qt::white, face) ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor selection = p.color(QPalette::Disabled, QPalette::Highlight);
+    for (int step = 1; step <= 20 && contrast(p.color(QPalette::Disabled, QPalette::Highlight), grey) < 3.0; ++step)
+        p.setColor(QPalette::Disabled, QPalette::Highlight, mixed(selection, away, step / 20.0));
     return p;
 }
 
