@@ -108,21 +108,35 @@ private slots:
         const QPalette fit = withReadableRoles(palette);
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             const QColor face = fit.color(group, QPalette::Button);
-            for (auto edge : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+            for (auto edge : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow}) {
                 QVERIFY2(contrast(fit.color(group, edge), face) >= 3.0, qPrintable(QStringLiteral("group %1, role %2: %3")
                                                                                    .arg(group)
                                                                                    .arg(edge)
                                                                                    .arg(fit.color(group, edge).name())));
+                // A one-pixel edge that had to be made is taken well past the least ratio.
+                if (fit.color(group, edge) != palette.color(group, edge))
+                    QVERIFY2(contrast(fit.color(group, edge), face) >= 4.5, qPrintable(fit.color(group, edge).name()));
+            }
             QVERIFY(contrast(fit.color(group, QPalette::PlaceholderText), face) >= 3.0);
         }
-        for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
             QVERIFY(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Button)) >= 3.0);
+            // A menu's disabled item under the highlight, which still stands out from the menu.
+            QVERIFY(contrast(fit.color(QPalette::Disabled, QPalette::Highlight), fit.color(QPalette::Disabled, QPalette::Button)) >= 3.0);
+            QVERIFY2(contrast(fit.color(QPalette::Disabled, text), fit.color(QPalette::Disabled, QPalette::Highlight)) >= 3.0,
+                     qPrintable(fit.color(QPalette::Disabled, text).name() + QStringLiteral(" on ") +
+                                fit.color(QPalette::Disabled, QPalette::Highlight).name()));
+        }
         for (auto group : {QPalette::Active, QPalette::Inactive})
             for (auto [text, background] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
                                             {QPalette::ButtonText, QPalette::Button},
                                             {QPalette::HighlightedText, QPalette::Highlight}})
                 QVERIFY2(contrast(fit.color(group, text), fit.color(group, background)) >= 7.0,
                          qPrintable(QStringLiteral("%1 on %2").arg(fit.color(group, text).name(), fit.color(group, background).name())));
+        // The selection is seen in the field, whether the field has the focus or not.
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            QVERIFY2(contrast(fit.color(group, QPalette::Highlight), fit.color(group, QPalette::Base)) >= 3.0,
+                     qPrintable(fit.color(group, QPalette::Highlight).name() + QStringLiteral(" in ") + fit.color(group, QPalette::Base).name()));
         for (int role : kept)
             QCOMPARE(fit.color(QPalette::Active, QPalette::ColorRole(role)), palette.color(QPalette::Active, QPalette::ColorRole(role)));
     }

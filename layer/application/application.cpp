@@ -5,6 +5,7 @@
 #include "desktop_colors.h"
 #include "embedded_image.h"
 #include "exceptions.h"
+#include "focus_mark.h"
 #include "fonts.h"
 #include "guard.h"
 #include "qt_texts.h"
@@ -146,6 +147,8 @@ void TApplication::showSchemeColors()
 {
     for (int i = 0; i < componentCount(); ++i)
         showColorsOf(component(i));
+    // Where the desktop asks for high contrast, the focus is marked round its control.
+    FocusMark::follow(DesktopColors::highContrast() != nullptr);
 }
 
 void TApplication::scaleFormsForScreen()

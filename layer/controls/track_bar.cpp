@@ -1,7 +1,8 @@
 #include "track_bar.h"
 
-#include "style.h"
+#include "desktop_colors.h"
 #include "guard.h"
+#include "style.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -181,6 +182,10 @@ private:
         QStyleOptionSlider handle = *o;
         handle.subControls = o->subControls & SC_SliderHandle;
         handle.state &= ~State_HasFocus;
+        // Under high contrast the thumb is filled in the text colour: its bevel alone, on a face
+        // of the channel's colour, is as thin as the channel's own edges.
+        if (DesktopColors::highContrast())
+            handle.palette.setColor(QPalette::Button, handle.palette.color(QPalette::ButtonText));
         QProxyStyle::drawComplexControl(cc, &handle, p, widget);
         // The focus rectangle goes round the whole control, not just the thumb's strip.
         if (o->state & State_HasFocus) {

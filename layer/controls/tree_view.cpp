@@ -5,6 +5,7 @@
 #include "field_look.h"
 #include "guard.h"
 #include "image_list.h"
+#include "picture_halo.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -80,7 +81,10 @@ private:
         const QPixmap pic = pictureFor(index, selected);
         if (!pic.isNull()) {
             const int y = option.rect.top() + (option.rect.height() - qRound(pic.deviceIndependentSize().height())) / 2;
-            p->drawPixmap(option.rect.left(), y, pic);
+            if (PictureHalo::wanted(option.palette.color(QPalette::Base)))
+                p->drawPixmap(option.rect.left() - PictureHalo::Width, y - PictureHalo::Width, PictureHalo::withHalo(pic));
+            else
+                p->drawPixmap(option.rect.left(), y, pic);
         }
         const QRect tr = textRect(option, index);
         const bool active = option.state & QStyle::State_Active && option.state & QStyle::State_HasFocus;

@@ -37,6 +37,9 @@ const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.a11y.interface
 const QString kGnomeHighContrast = QStringLiteral("high-contrast");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kContrast = QStringLiteral("contrast");
+// The appearance's preference for dark (1) or light (2): with high contrast asked, dark is the
+// inverse scheme. It asks for no high contrast by itself.
+const QString kColorScheme = QStringLiteral("color-scheme");
 
 // How long the first window waits for the portal's answer that has not come by the time the
 // form is built. A running portal answers within a few milliseconds; one that is being started
@@ -78,7 +81,7 @@ QVariant unwrapped(QVariant value)
 
 bool isOn(const PortalSetting &setting, const QVariant &value)
 {
-    if (setting.key == kContrast)
+    if (setting.key == kContrast || setting.key == kColorScheme)
         return value.canConvert<uint>() && value.toUInt() == 1;
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
 }
@@ -94,6 +97,7 @@ public:
     {
         s_instance = this;
         m_settings = {{kGnomeInterface, kGnomeHighContrast, {}}, {kAppearance, kContrast, {}}};
+        m_settings.push_back({kAppearance, kColorScheme, {}});
     }
     ~Watcher() override
     {
@@ -282,16 +286,18 @@ private:
 
     void choose()
     {
-        bool portalAnswered = false, portalAsks = false;
+        bool portalAnswered = false, portalAsks = false, prefersDark = false;
         for (const PortalSetting &setting : m_settings) {
             portalAnswered |= setting.answered;
-            portalAsks |= setting.answered && setting.on;
+            (setting.key == kColorScheme ? prefersDark : portalAsks) |= setting.answered && setting.on;
         }
         std::optional<QPalette> scheme;
         if (m_platformPalette)
             scheme = m_platformPalette;
         else if (portalAsks)
-            scheme = withReadableRoles(gnomeHighContrast(false));
+            // GNOME's portal has no word for the inverse scheme: the theme the user names, or
+            // the appearance's preference for dark, says it.
+            scheme = withReadableRoles(gnomeHighContrast(prefersDark || gtkThemeInverse().value_or(false)));
         else if (!portalAnswered)
             if (const std::optional<bool> inverse = gtkThemeInverse())
                 scheme = withReadableRoles(gnomeHighContrast(*inverse));
@@ -376,6 +382,8 @@ void keepReadable(QPalette &p, QPalette::ColorGroup group, QPalette::ColorRole t
 QPalette withReadableRoles(QPalette p)
 {
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        // The selection stands out from the field it is drawn in, focused or not.
+        p.setColor(group, QPalette::Highlight, standingOut(p.color(group, QPalette::Highlight), p.color(group, QPalette::Base), 3.0));
         for (auto [text, background] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
                                         {QPalette::ButtonText, QPalette::Button},
                                         {QPalette::HighlightedText, QPalette::Highlight}})
@@ -387,13 +395,23 @@ QPalette withReadableRoles(QPalette p)
         p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const QColor face = p.color(group, QPalette::Button);
+        // An edge the desktop leaves short of 3:1 is one pixel thin: it is taken well past it.
         for (auto edge : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
-            p.setColor(group, edge, standingOut(p.color(group, edge), face, 3.0));
+            if (contrast(p.color(group, edge), face) < 3.0)
+                p.setColor(group, edge, standingOut(p.color(group, edge), face, 4.5));
         p.setColor(group, QPalette::PlaceholderText, standingOut(p.color(group, QPalette::PlaceholderText), face, 3.0));
     }
     const QColor face = p.color(QPalette::Disabled, QPalette::Button);
     for (auto text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, text, standingOut(p.color(QPalette::Disabled, text), face, 3.0));
+    // A menu's disabled item under the highlight shows its grey text on the disabled
+    // selection: that selection moves away from the face, so that it still stands out from
+    // the menu, as far as the grey needs to read on it.
+    const QColor grey = p.color(QPalette::Disabled, QPalette::Text);
+    const QColor away = contrast(Qt::black, face) >= contrast(Qt::white, face) ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor selection = p.color(QPalette::Disabled, QPalette::Highlight);
+    for (int step = 1; step <= 20 && contrast(p.color(QPalette::Disabled, QPalette::Highlight), grey) < 3.0; ++step)
+        p.setColor(QPalette::Disabled, QPalette::Highlight, mixed(selection, away, step / 20.0));
     return p;
 }
 

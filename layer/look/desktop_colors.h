@@ -30,7 +30,9 @@ double contrast(const QColor &a, const QColor &b);
 // `ratio` against `background` (as far as it goes, where nothing reaches it).
 QColor standingOut(const QColor &color, const QColor &background, double ratio);
 // A desktop's palette made fit for high contrast: the bevels' roles and the grey text at least
-// 3:1 against the button face, and each text at least 7:1 against its background.
+// 3:1 against the button face (a bevel the desktop leaves short of it taken to 4.5:1), the
+// selection, active and inactive, at least 3:1 against the field, and each text at least 7:1
+// against its background.
 QPalette withReadableRoles(QPalette palette);
 // Whether a desktop's palette asks for high contrast by itself: each of Window/WindowText,
 // Base/Text, Button/ButtonText and Highlight/HighlightedText at 7:1 at least.

@@ -1,6 +1,7 @@
 #include "field_look.h"
 
 #include "colors.h"
+#include "desktop_colors.h"
 #include "guard.h"
 
 #include <QAbstractItemView>
@@ -19,6 +20,13 @@ void setInactiveSelection(QPalette &p, InactiveSelection look)
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
         break;
     case InactiveSelection::FaceColour:
+        // Under high contrast the face is the field's own colour, or near it: the scheme's
+        // inactive selection is made to stand out from the field.
+        if (const QPalette *scheme = DesktopColors::highContrast()) {
+            p.setColor(QPalette::Inactive, QPalette::Highlight, scheme->color(QPalette::Inactive, QPalette::Highlight));
+            p.setColor(QPalette::Inactive, QPalette::HighlightedText, scheme->color(QPalette::Inactive, QPalette::HighlightedText));
+            break;
+        }
         p.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(TColor::clBtnFace));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, toQColor(TColor::clBtnText));
         break;

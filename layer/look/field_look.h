@@ -8,7 +8,8 @@ class QWidget;
 
 // How a field shows its selection while it has no focus or its window is inactive: not at all
 // (the edits, the memo, a tree that hides its selection), or in the face colour, as the
-// classic tree keeps it.
+// classic tree keeps it; under high contrast, in the scheme's inactive selection, which stands
+// out from the field.
 enum class InactiveSelection { Hidden, FaceColour };
 void setInactiveSelection(QPalette &palette, InactiveSelection look);
 // A field that shows its selection only while it has the focus.

@@ -407,7 +407,7 @@ private slots:
         const QString fault = answers == OwnPortal::Answers::NewerContrast ? highContrastFault(first, kGnomeFace) : classicFault(first);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (answers == OwnPortal::Answers::WhenTold) {
-            QCOMPARE(portal.heldReads(), 2);
+            QTRY_COMPARE(portal.heldReads(), 3);
             QElapsedTimer since;
             since.start();
             portal.answerHighContrast();

@@ -78,6 +78,11 @@ QString GnomePortal::setTextScaling(double factor)
     return set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"), QString::number(factor));
 }
 
+QString GnomePortal::setColorScheme(const QString &scheme)
+{
+    return set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), scheme);
+}
+
 QString GnomePortal::set(const QString &schema, const QString &key, const QString &value)
 {
     QProcess gsettings;

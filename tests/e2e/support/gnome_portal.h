@@ -13,6 +13,8 @@ class GnomePortal {
 public:
     GnomePortal();
     ~GnomePortal(); // ends the portal
+    GnomePortal(const GnomePortal &) = delete;
+    GnomePortal &operator=(const GnomePortal &) = delete;
 
     // Starts the backend, then the portal, with high contrast as given and, where not 1,
     // GNOME's text scaling; an error text if either did not come up (the GTK backend needs
@@ -22,6 +24,9 @@ public:
     // error text if gsettings failed.
     QString setHighContrast(bool on);
     QString setTextScaling(double factor);
+    // GNOME's style (Appearance, Dark), which the portal gives as the appearance's colour
+    // scheme: "prefer-dark" or "default".
+    QString setColorScheme(const QString &scheme);
 
 private:
     QString set(const QString &schema, const QString &key, const QString &value);
