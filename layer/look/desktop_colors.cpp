@@ -96,8 +96,7 @@ public:
     Watcher() : QObject(QCoreApplication::instance())
     {
         s_instance = this;
-        m_settings = {{kGnomeInterface, kGnomeHighContrast, {}}, {kAppearance, kContrast, {}}};
-        m_settings.push_back({kAppearance, kColorScheme, {}});
+        m_settings = {{kGnomeInterface, kGnomeHighContrast, {}}, {kAppearance, kContrast, {}}, {kAppearance, kColorScheme, {}}};
     }
     ~Watcher() override
     {
@@ -383,7 +382,8 @@ QPalette withReadableRoles(QPalette p)
 {
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         // The selection stands out from the field it is drawn in, focused or not.
-        p.setColor(group, QPalette::Highlight, standingOut(p.color(group, QPalette::Highlight), p.color(group, QPalette::Base), 3.0));
+        p.setColor(group, QPalette::Highlight,
+                   standingOut(p.color(group, QPalette::Highlight), p.color(group, QPalette::Base), 3.0));
         for (auto [text, background] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
                                         {QPalette::ButtonText, QPalette::Button},
                                         {QPalette::HighlightedText, QPalette::Highlight}})
