@@ -4,6 +4,9 @@
 # UndefinedBehaviorSanitizer, where any report fails the run.
 #
 # Last, it builds the Debian package, installs, starts, closes and purges it (as root).
+# At the end it checks that the tests left nothing behind: no folder in the temporary folder
+# and no process (Xvfb, weston, a bus, the desktop portal, the program) running; any fails
+# the run (scripts/leftovers.sh).
 #
 #   scripts/test.sh [CTEST_OPTION...]        e.g. scripts/test.sh -R e2e_title
 #   TEST_STEPS="package" scripts/test.sh      only the steps named (default: all of them)
@@ -219,6 +222,11 @@ done
 echo "== install"
 "$here/scripts/install-deps.sh" "${groups[@]}" || exit 1
 
+# This run's own temporary folder and runtime folder, looked at when the steps are done.
+# shellcheck source=leftovers.sh
+. "$here/scripts/leftovers.sh"
+leftovers_begin || { echo "test.sh: no temporary folder for the run"; exit 1; }
+
 results=()
 status=0
 for step in "${steps[@]}"; do
@@ -231,6 +239,14 @@ for step in "${steps[@]}"; do
         status=1
     fi
 done
+
+echo "== leftovers"
+if leftovers_check; then
+    results+=("leftovers: none")
+else
+    results+=("leftovers: FAILED")
+    status=1
+fi
 
 echo "== summary"
 printf '%s\n' "${results[@]}"
