@@ -17,7 +17,8 @@ PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
 
 
-def wait_for(predicate, what, timeout=10.0):
+# Generous: it only bounds a hang, on a busy machine and in the sanitized build too.
+def wait_for(predicate, what, timeout=30.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
