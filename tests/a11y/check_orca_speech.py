@@ -29,7 +29,7 @@ PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
 DEADLINE = 10.0
 # How long another Orca may keep this check waiting for its turn.
-ORCA_WAIT = 150.0
+ORCA_WAIT = 240.0
 
 # What Orca says, key by key. The enterprise page opens with the focus on the tab row.
 STARTUP = ["Form1.", "Предприятие page tab list."]

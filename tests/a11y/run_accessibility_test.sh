@@ -43,7 +43,10 @@ unset SESSION_MANAGER
 # the background, so that the script, ended from outside (a test's time out), ends the X
 # server at once, and with it whatever the check started on it (Orca, the program).
 setsid dbus-run-session --config-file="$here/../e2e/support/session_bus.conf" -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  # Its settings (ScreenReaderEnabled is a GSettings key) in memory: kept in the user'"'"'s dconf
+  # database they would need the dconf service, which this bus does not start, and would be
+  # shared with every other session of the user.
+  GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   for _ in $(seq 50); do
     dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Get \
       string:org.a11y.Status string:IsEnabled >/dev/null 2>&1 && break

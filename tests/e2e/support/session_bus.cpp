@@ -56,6 +56,10 @@ bool SessionBus::start()
 
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     env.remove(QStringLiteral("DISPLAY"));
+    // Its settings (ScreenReaderEnabled is a GSettings key) in memory: kept in the user's dconf
+    // database they would need the dconf service, which this bus does not start, and would be
+    // shared with every other session of the user.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_accessibilityBus.setProcessEnvironment(env);
     m_accessibilityBus.setStandardErrorFile(QProcess::nullDevice());
     m_accessibilityBus.setStandardOutputFile(QProcess::nullDevice());
