@@ -136,9 +136,12 @@ step_package() {
     local deb=${debs[0]}
     echo "built ${deb#"$dir/"}"
 
-    # No error and no warning; the informational tags are shown too.
-    lintian --display-info --fail-on error,warning "$dir"/personnel_*.changes >"$dir/lintian.log" 2>&1
+    # No error and no warning; the informational tags are shown too. Lintian leaves folders of
+    # its own (mldbm-elf-*) in its temporary folder: one in the package's folder, removed after.
+    mkdir -p "$dir/lintian-tmp"
+    TMPDIR=$dir/lintian-tmp lintian --display-info --fail-on error,warning "$dir"/personnel_*.changes >"$dir/lintian.log" 2>&1
     local lintian_status=$?
+    rm -rf "$dir/lintian-tmp"
     grep -v 'running with root privileges is not recommended' "$dir/lintian.log"
     [ "$lintian_status" -eq 0 ] || { echo "lintian failed (log: $dir/lintian.log)"; return 1; }
     echo "lintian: no error, no warning"
