@@ -13,6 +13,9 @@
 
 leftovers_begin() {
     leftovers_dir=$(mktemp -d "${TMPDIR:-/tmp}/personnel-tests.XXXXXX") || return 1
+    # Open to others as the folder it is in: apt, run by autopkgtest, reads the package from a
+    # folder in it as its own user (_apt). The folders in it are made private as usual.
+    chmod 755 "$leftovers_dir" || return 1
     leftovers_runtime=$leftovers_dir.runtime
     mkdir -m 700 "$leftovers_runtime" || return 1
     export TMPDIR=$leftovers_dir XDG_RUNTIME_DIR=$leftovers_runtime
