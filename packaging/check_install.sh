@@ -30,23 +30,33 @@ program_pid='' xvfb_pid=''
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    # The build's record of a real installation, which uninstalling reads, stays as it was.
-    if [ -f "$scratch/install_manifest.txt" ]; then
-        cp -p "$scratch/install_manifest.txt" "$build_dir/install_manifest.txt"
-    else
-        rm -f "$build_dir/install_manifest.txt"
-    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-[ -f "$build_dir/install_manifest.txt" ] && cp -p "$build_dir/install_manifest.txt" "$scratch/"
+# Everything the check and the programs it runs write goes into its own folder, never into
+# the user's or another test's.
+mkdir -p "$scratch/home" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_CACHE_HOME=$scratch/home/.cache \
+    XDG_DATA_HOME=$scratch/home/.local/share XDG_RUNTIME_DIR=$scratch/runtime
 
 # An unusual prefix, so that a path that ignores it shows.
 prefix=/opt/personnel-check
 destdir=$scratch/root
 under_prefix() { case $1 in /*) echo "$destdir$1" ;; *) echo "$destdir$prefix/$1" ;; esac; }
 
-if ! DESTDIR=$destdir "$cmake" --install "$build_dir" --config "$config" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+# cmake --install also writes the build's record of an installation (install_manifest.txt),
+# which uninstalling a real installation reads: it is put back as it was at once, one check
+# of this build at a time, so that checks side by side never take each other's for the first.
+install_into_destdir() {
+    local manifest=$build_dir/install_manifest.txt saved=$scratch/install_manifest.saved status
+    [ -f "$manifest" ] && cp -p "$manifest" "$saved"
+    DESTDIR=$destdir "$cmake" --install "$build_dir" --config "$config" --prefix "$prefix" >"$scratch/install.log" 2>&1
+    status=$?
+    if [ -f "$saved" ]; then cp -p "$saved" "$manifest"; else rm -f "$manifest"; fi
+    return "$status"
+}
+if ! (flock 9 && install_into_destdir) 9>"$build_dir/install_manifest.lock"; then
     cat "$scratch/install.log"
     echo "FAIL: cmake --install"
     exit 1

@@ -4,6 +4,9 @@
 # UndefinedBehaviorSanitizer, where any report fails the run.
 #
 # Last, it builds the Debian package, installs, starts, closes and purges it (as root).
+# At the end it checks that the tests left nothing behind: no folder in the temporary folder
+# and no process (Xvfb, weston, a bus, the desktop portal, the program) running; any fails
+# the run (scripts/leftovers.sh).
 #
 #   scripts/test.sh [CTEST_OPTION...]        e.g. scripts/test.sh -R e2e_title
 #   TEST_STEPS="package" scripts/test.sh      only the steps named (default: all of them)
@@ -133,9 +136,12 @@ step_package() {
     local deb=${debs[0]}
     echo "built ${deb#"$dir/"}"
 
-    # No error and no warning; the informational tags are shown too.
-    lintian --display-info --fail-on error,warning "$dir"/personnel_*.changes >"$dir/lintian.log" 2>&1
+    # No error and no warning; the informational tags are shown too. Lintian leaves folders of
+    # its own (mldbm-elf-*) in its temporary folder: one in the package's folder, removed after.
+    mkdir -p "$dir/lintian-tmp"
+    TMPDIR=$dir/lintian-tmp lintian --display-info --fail-on error,warning "$dir"/personnel_*.changes >"$dir/lintian.log" 2>&1
     local lintian_status=$?
+    rm -rf "$dir/lintian-tmp"
     grep -v 'running with root privileges is not recommended' "$dir/lintian.log"
     [ "$lintian_status" -eq 0 ] || { echo "lintian failed (log: $dir/lintian.log)"; return 1; }
     echo "lintian: no error, no warning"
@@ -221,6 +227,11 @@ done
 echo "== install"
 "$here/scripts/install-deps.sh" "${groups[@]}" || exit 1
 
+# This run's own temporary folder and runtime folder, looked at when the steps are done.
+# shellcheck source=leftovers.sh
+. "$here/scripts/leftovers.sh"
+leftovers_begin || { echo "test.sh: no temporary folder for the run"; exit 1; }
+
 results=()
 status=0
 for step in "${steps[@]}"; do
@@ -233,6 +244,14 @@ for step in "${steps[@]}"; do
         status=1
     fi
 done
+
+echo "== leftovers"
+if leftovers_check; then
+    results+=("leftovers: none")
+else
+    results+=("leftovers: FAILED")
+    status=1
+fi
 
 echo "== summary"
 printf '%s\n' "${results[@]}"

@@ -314,6 +314,13 @@ void tst_LineEditAccessible::characterRects()
                          qPrintable(QStringLiteral("right of %1").arg(i)));
             }
             QCOMPARE(t->offsetAtPoint(r.center()), i);
+            // The rectangle's top and bottom rows find the character, the rows just above and
+            // below it none: a magnifier or a screen reader asking about a pixel under the line.
+            const int middle = r.center().x();
+            QCOMPARE(t->offsetAtPoint(QPoint(middle, r.top())), i);
+            QCOMPARE(t->offsetAtPoint(QPoint(middle, r.bottom())), i);
+            QCOMPARE(t->offsetAtPoint(QPoint(middle, r.top() - 1)), -1);
+            QCOMPARE(t->offsetAtPoint(QPoint(middle, r.bottom() + 1)), -1);
             if (i == pair) {
                 QCOMPARE(t->characterRect(i + 1), r);
                 QVERIFY(qAbs(r.width() - QFontMetricsF(edit->font()).horizontalAdvance(boldA)) <= 1);

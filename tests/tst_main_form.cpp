@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QTabBar>
@@ -53,6 +54,27 @@ void collectControls(const TWinControl &parent, std::vector<TControl *> &out)
     }
 }
 
+// What the screen shows of `widget`: what was last painted and put on the screen, not what the
+// widget would draw if asked now.
+QImage shownOnScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint());
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of `area` that are not `face`: a text written there.
+int written(const QImage &image, const QRect &area, QColor face)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) != face;
+    return n;
+}
+
 } // namespace
 
 class tst_MainForm : public QObject {
@@ -68,6 +90,8 @@ private slots:
     void scrollBarsAndDocking();
     void scrolledContentLeavesStatusBarDocked();
     void statusBar();
+    void statusTextSetWhileShown_data();
+    void statusTextSetWhileShown();
     void focusOrder();
     void pageSwitching_data();
     void pageSwitching();
@@ -331,6 +355,37 @@ void tst_MainForm::statusBar()
     resizeClient(*form, QSize(700, 450));
     QTRY_COMPARE(grips[0]->geometry().bottomRight(), bar->widget()->rect().bottomRight());
     QVERIFY(grips[0]->isVisible());
+}
+
+// A text that the program sets while the window is shown appears on the screen by itself,
+// without anything else being redrawn: the bar's one simple panel, and a panel of its own.
+void tst_MainForm::statusTextSetWhileShown_data()
+{
+    QTest::addColumn<bool>("simple");
+    QTest::newRow("simple text") << true;
+    QTest::newRow("the first panel's text") << false;
+}
+
+void tst_MainForm::statusTextSetWhileShown()
+{
+    QFETCH(bool, simple);
+    MainFormPtr form = showMainForm();
+    TStatusBar *bar = form->StatusBar1;
+    QWidget *w = bar->widget();
+    bar->setSimplePanel(simple);
+    // The first panel's inside, within its bevel, in the face colour: nothing written yet.
+    const QRect inside(4, 4, 100, 12);
+    const QColor face(0xC0, 0xC0, 0xC0);
+    QTRY_COMPARE(written(shownOnScreen(w), inside, face), 0);
+    QTRY_COMPARE(shownOnScreen(w), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QString text = QStringLiteral("Запись сохранена");
+    if (simple)
+        bar->setSimpleText(text);
+    else
+        bar->panels()[0].setText(text);
+    QTRY_VERIFY2(written(shownOnScreen(w), inside, face) > 20, "the text set while the bar is shown is not on the screen");
+    // And what shows is what the bar draws with that text.
+    QTRY_COMPARE(shownOnScreen(w), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void tst_MainForm::focusOrder()

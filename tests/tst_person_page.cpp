@@ -130,6 +130,8 @@ private slots:
     void spinnerSteps();
     void spinnerStepsFromItsLastValue_data();
     void spinnerStepsFromItsLastValue();
+    void spinnerStepsFromAGroupedNumber_data();
+    void spinnerStepsFromAGroupedNumber();
     void spinnerRepeatsWithoutAcceleration();
     void spinnerNeverTakesTheFocus();
     void captionsFitBesideTheirMarks_data();
@@ -390,6 +392,42 @@ void tst_PersonPage::spinnerStepsFromItsLastValue()
     QCOMPARE(form->Edit2->text(), typed);
     key(Qt::Key_Up);
     QCOMPARE(form->Edit2->text(), afterStepUp);
+}
+
+// With Thousands on, a year typed with the locale's group separator (1,990, or 1 990, 1.990)
+// is read as that year: the step goes from it, and the field shows the result as the locale
+// writes it.
+void tst_PersonPage::spinnerStepsFromAGroupedNumber_data()
+{
+    QTest::addColumn<QString>("by"); // "button" or "key"
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("afterStepUp");
+    QTest::newRow("key") << "key" << 1990 << 1991;
+    QTest::newRow("button") << "button" << 2000 << 2001;
+    QTest::newRow("the top of the range stays") << "key" << 2007 << 2007;
+}
+
+void tst_PersonPage::spinnerStepsFromAGroupedNumber()
+{
+    QFETCH(QString, by);
+    QFETCH(int, typed);
+    QFETCH(int, afterStepUp);
+    MainFormPtr form = show();
+    form->UpDown1->setThousands(true);
+    const QLocale locale = QLocale::system();
+    const QString grouped = QString::number(typed).insert(1, locale.groupSeparator());
+    form->Edit2->setFocus(); // all selected: typing replaces the year
+    key(Qt::Key_Delete);
+    type(grouped);
+    QCOMPARE(form->Edit2->text(), grouped);
+    if (by == "button") {
+        QWidget *spinner = form->UpDown1->widget();
+        QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, 3));
+    } else {
+        key(Qt::Key_Up);
+    }
+    QCOMPARE(form->Edit2->text(), locale.toString(afterStepUp));
+    QCOMPARE(form->UpDown1->position(), afterStepUp);
 }
 
 void tst_PersonPage::spinnerRepeatsWithoutAcceleration()

@@ -17,7 +17,8 @@ PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
 
 
-def wait_for(predicate, what, timeout=10.0):
+# Generous: it only bounds a hang, on a busy machine and in the sanitized build too.
+def wait_for(predicate, what, timeout=30.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
@@ -95,49 +96,55 @@ def main():
         tabs = wait_for(lambda: find(app, "page tab list"), "a page tab list")
         if tabs is None:
             return
-        names = [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)
-                 if tabs.getChildAtIndex(i).getRoleName() == "page tab"]
-        check(names == ["Человек", "Предприятие"], f"page tabs are Человек, Предприятие: {names}")
-        enterprise = find(tabs, "page tab", "Предприятие")
-        check(enterprise is not None and pyatspi.STATE_SELECTED in states(enterprise), "the enterprise page is the open one")
+        # Each part is read when it is there: the person page's widgets, for one, are made
+        # after the window's first paint, and the bus tells of them on its own time.
+        def tab_names():
+            return [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)
+                    if tabs.getChildAtIndex(i).getRoleName() == "page tab"]
+        expected_tabs = ["Человек", "Предприятие"]
+        if not wait_for(lambda: tab_names() == expected_tabs, f"page tabs are {', '.join(expected_tabs)}"):
+            print("page tabs:", tab_names())
+        enterprise = wait_for(lambda: find(tabs, "page tab", "Предприятие"), "a page tab Предприятие")
+        wait_for(lambda: pyatspi.STATE_SELECTED in states(enterprise), "the enterprise page is the open one")
         wait_for(lambda: pyatspi.STATE_FOCUSED in states(enterprise), "the tab row has the focus at start")
 
         # Enterprise page.
-        tree = find(app, "tree", "Отделы") or find(app, "tree table", "Отделы")
-        check(tree is not None, "the department tree is named Отделы")
+        tree = wait_for(lambda: find(app, "tree", "Отделы") or find(app, "tree table", "Отделы"),
+                        "the department tree is named Отделы")
         if tree is not None:
-            rows = [a for a in walk(tree) if a.getRoleName() in ("tree item", "table cell") and a.name]
-            check([r.name for r in rows] == ["Управляющий", "Директор", "Бухгалтер", "Производственный", "Конструктор",
-                                             "Инженер", "Программист", "Вспомогательный", "Повар", "Шофер"],
-                  f"ten nodes in stored order: {[r.name for r in rows]}")
-            for r in rows:
+            def rows():
+                return [a for a in walk(tree) if a.getRoleName() in ("tree item", "table cell") and a.name]
+            nodes = ["Управляющий", "Директор", "Бухгалтер", "Производственный", "Конструктор",
+                     "Инженер", "Программист", "Вспомогательный", "Повар", "Шофер"]
+            if not wait_for(lambda: [r.name for r in rows()] == nodes, "ten nodes in stored order"):
+                print("nodes:", [r.name for r in rows()])
+            for r in rows():
                 if r.name in ("Управляющий", "Производственный", "Вспомогательный"):
-                    check(pyatspi.STATE_EXPANDED in states(r), f"{r.name} is expanded")
-            check(rows and pyatspi.STATE_SELECTED in states(rows[0]), "Управляющий is selected")
-        memo = find(app, "text", "Сведения")
-        check(memo is not None and text_of(memo) == "Memo1", "the details box is named Сведения and holds Memo1")
-        check(memo is not None and pyatspi.STATE_MULTI_LINE in states(memo), "the details box is multi-line")
-        check(find(app, "status bar") is not None, "a status bar")
+                    wait_for(lambda: pyatspi.STATE_EXPANDED in states(r), f"{r.name} is expanded")
+            wait_for(lambda: pyatspi.STATE_SELECTED in states(rows()[0]), "Управляющий is selected")
+        memo = wait_for(lambda: find(app, "text", "Сведения"), "a details box named Сведения")
+        wait_for(lambda: text_of(memo) == "Memo1", "the details box holds Memo1")
+        wait_for(lambda: pyatspi.STATE_MULTI_LINE in states(memo), "the details box is multi-line")
+        wait_for(lambda: find(app, "status bar"), "a status bar")
 
         # Person page: present even while hidden, once the window has made the widgets that the
         # hidden page holds back (a tenth of a second after its first frame).
         for name in ("Ф.И.О.", "Телефон"):
             wait_for(lambda: find(app, "text", name), f"an edit field named {name}")
         for name in ("Образование", "Специальность"):
-            check(find(app, "combo box", name) is not None, f"a combo box named {name}")
-        year = find(app, "spin button", "Год рождения")
-        check(year is not None and value_of(year) == (1980.0, 1900.0, 2007.0), "a spin button Год рождения at 1980 in 1900..2007")
-        slider = find(app, "slider", "Лояльность")
-        check(slider is not None and value_of(slider) == (0.0, 0.0, 10.0), "a slider Лояльность at 0 in 0..10")
+            wait_for(lambda: find(app, "combo box", name), f"a combo box named {name}")
+        year = wait_for(lambda: find(app, "spin button", "Год рождения"), "a spin button Год рождения")
+        wait_for(lambda: value_of(year) == (1980.0, 1900.0, 2007.0), "Год рождения at 1980 in 1900..2007")
+        slider = wait_for(lambda: find(app, "slider", "Лояльность"), "a slider Лояльность")
+        wait_for(lambda: value_of(slider) == (0.0, 0.0, 10.0), "Лояльность at 0 in 0..10")
         for name in ("Семейное положение", "Атрибуты"):
-            check(find(app, "panel", name) is not None or find(app, "grouping", name) is not None,
-                  f"a grouping named {name}")
-        widowed = find(app, "radio button", "Вдовец/Вдова")
-        check(widowed is not None and pyatspi.STATE_CHECKED in states(widowed), "Вдовец/Вдова is checked")
-        military = find(app, "check box", "Военнообязанный")
-        check(military is not None and pyatspi.STATE_CHECKED in states(military), "Военнообязанный is checked")
-        insurance = find(app, "check box", "Страховка")
-        check(insurance is not None and pyatspi.STATE_CHECKED not in states(insurance), "Страховка is not checked")
+            wait_for(lambda: find(app, "panel", name) or find(app, "grouping", name), f"a grouping named {name}")
+        widowed = wait_for(lambda: find(app, "radio button", "Вдовец/Вдова"), "a radio button Вдовец/Вдова")
+        wait_for(lambda: pyatspi.STATE_CHECKED in states(widowed), "Вдовец/Вдова is checked")
+        military = wait_for(lambda: find(app, "check box", "Военнообязанный"), "a check box Военнообязанный")
+        wait_for(lambda: pyatspi.STATE_CHECKED in states(military), "Военнообязанный is checked")
+        insurance = wait_for(lambda: find(app, "check box", "Страховка"), "a check box Страховка")
+        wait_for(lambda: insurance is not None and pyatspi.STATE_CHECKED not in states(insurance), "Страховка is not checked")
 
         # Keys: Tab to the tree, collapse the first department.
         key("Tab")
@@ -154,15 +161,15 @@ def main():
                  "a renamed node is read with its new text")
         # Ctrl+Tab to the person page: the focus goes to the full-name field.
         key("ctrl+Tab")
-        person = find(tabs, "page tab", "Человек")
+        person = wait_for(lambda: find(tabs, "page tab", "Человек"), "a page tab Человек")
         wait_for(lambda: pyatspi.STATE_SELECTED in states(person), "Ctrl+Tab opens the person page")
-        full_name = find(app, "text", "Ф.И.О.")
+        full_name = wait_for(lambda: find(app, "text", "Ф.И.О."), "an edit field named Ф.И.О.")
         if not wait_for(lambda: pyatspi.STATE_FOCUSED in states(full_name), "the focus is on Ф.И.О."):
             now = focused(app)
             print("focused:", now and (now.getRoleName(), now.name))
         # A completion in the education list.
         key("Tab")
-        education = find(app, "combo box", "Образование")
+        education = wait_for(lambda: find(app, "combo box", "Образование"), "a combo box named Образование")
         subprocess.run(["xdotool", "type", "--delay", "100", "н"], check=True)
         wait_for(lambda: text_of(find(education, "text")).lower() == "неполное высшее", "typing н completes Неполное высшее")
         # A spinner step.

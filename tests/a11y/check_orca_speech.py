@@ -6,11 +6,12 @@ Usage: check_orca_speech.py PROGRAM CLOSE_WINDOW   (run inside an X server and a
 the accessibility bus up; see run_accessibility_test.sh).
 
 Orca runs once per user on the whole machine: if one of this user's is already running, the
-check fails and leaves it alone. Orca's speech goes nowhere (no speech server can start, and
+check waits for it to end (ORCA_WAIT), and fails if it does not, leaving it alone. Orca's speech goes nowhere (no speech server can start, and
 none listens where it looks), and every line it would say is read from its debug log, which
 is a terminal so that Orca writes each line as it logs it. ORCA_LOG_DIR=folder keeps that log
 (orca-debug.log) after the check, with the events the program sent as Orca received them."""
 
+import fcntl
 import os
 import re
 import shutil
@@ -27,6 +28,8 @@ from checks import check, close_program, finish
 PROGRAM = sys.argv[1]
 CLOSE_WINDOW = sys.argv[2]
 DEADLINE = 10.0
+# How long another Orca may keep this check waiting for its turn.
+ORCA_WAIT = 240.0
 
 # What Orca says, key by key. The enterprise page opens with the focus on the tab row.
 STARTUP = ["Form1.", "Предприятие page tab list."]
@@ -176,8 +179,24 @@ def main(scratch):
     if not shutil.which("orca"):
         check(False, "Orca is installed (apt-get install orca)")
         return
-    if others := other_orcas():
-        check(False, f"another Orca of this user is running (pid {', '.join(map(str, others))}); "
+    # One check at a time on the machine takes Orca (a lock on its executable, so that no lock
+    # file is left), and it waits for another run's Orca to end: several runs of the suite, or
+    # of other programs' that start Orca, share the machine.
+    orca_lock = os.open(shutil.which("orca"), os.O_RDONLY)
+    end = time.monotonic() + ORCA_WAIT
+    while True:
+        try:
+            fcntl.flock(orca_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() > end:
+                check(False, f"another check held Orca for {ORCA_WAIT:.0f} s")
+                return
+            time.sleep(0.2)
+    while (others := other_orcas()) and time.monotonic() < end:
+        time.sleep(0.2)
+    if others:
+        check(False, f"another Orca of this user is running (pid {', '.join(map(str, others))}) after {ORCA_WAIT:.0f} s; "
                      "the check runs only without one, and does not end it")
         return
     home = os.path.join(scratch, "home")

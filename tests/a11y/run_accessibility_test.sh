@@ -13,18 +13,40 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 . "$here/../../scripts/xvfb.sh"
 scratch=$(mktemp -d)
-xvfb_pid=
-trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$scratch"' EXIT
+xvfb_pid= session=
+# shellcheck disable=SC2317 # run by the trap
+cleanup() {
+    # Everything of the session (its buses, the portal, the check and what it started) is
+    # in a process session of its own: all of it is ended, and gone, before its folder goes.
+    if [ -n "$session" ]; then
+        kill -- -"$session" 2>/dev/null
+        for _ in $(seq 100); do
+            pgrep -s "$session" >/dev/null || break
+            sleep 0.1
+        done
+        pkill -KILL -s "$session" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 start_xvfb "$scratch/display" 1024x768x24 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
 export XDG_RUNTIME_DIR=$scratch
 # Nor the desktop's session manager, which the program would register with.
 unset SESSION_MANAGER
-# Not exec: the trap must still end the X server afterwards. Unbuffered, and with its status
+# Not exec: the trap must still end the X server afterwards. In a process session of its own
+# (setsid, which a background job runs without forking: $! is the session's id). Unbuffered, and with its status
 # when it is not the check's own, so that a check that ends abnormally says so. Waited for in
 # the background, so that the script, ended from outside (a test's time out), ends the X
 # server at once, and with it whatever the check started on it (Orca, the program).
-dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+setsid dbus-run-session --config-file="$here/../e2e/support/session_bus.conf" -- bash -c '
+  # Its settings (ScreenReaderEnabled is a GSettings key) in memory: kept in the user'"'"'s dconf
+  # database they would need the dconf service, which this bus does not start, and would be
+  # shared with every other session of the user.
+  GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   for _ in $(seq 50); do
     dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Get \
       string:org.a11y.Status string:IsEnabled >/dev/null 2>&1 && break
@@ -60,6 +82,9 @@ dbus-run-session -- bash -c '
   fi
   /usr/bin/python3 -u -B "$0" "$1" "$2"
   status=$?
+  # The buses and the portal end with the check, before the session bus does.
+  kill $(jobs -p) 2>/dev/null
+  wait
   [ "$status" -le 1 ] || echo "the check ended with status $status"
   exit "$status"' "$here/$check" "$program" "$close_window" &
 session=$!

@@ -38,6 +38,8 @@ const QRect kHeading(86, 52, 80, 20);  // the tree's heading, "Отделы"
 const QRect kFirstNode(64, 80, 86, 14); // "Управляющий", the tree's current node
 constexpr QRgb kClassicFace = 0xc0c0c0;
 constexpr QRgb kGnomeFace = 0xfdfdfc;
+// GNOME's high-contrast text colour, which its outer dark edges have as well.
+constexpr QRgb kGnomeText = 0x272c2e;
 constexpr QRgb kKdeFace = 0x000000;
 // A change of the desktop's setting shows in the whole window within this time.
 constexpr qint64 kLiveChangeMs = 1000;
@@ -79,11 +81,12 @@ struct Look {
     double selection = 0; // the current node's text against the selection, the tree focused
     // The tree's sunken frame against the face: its outer and inner left edges, its outer right.
     QList<double> edges;
+    QList<QRgb> edgeColours; // the same edges' colours
     QString describe() const
     {
         QStringList e;
-        for (double v : edges)
-            e << QString::number(v, 'f', 2);
+        for (int i = 0; i < edges.size(); ++i)
+            e << QStringLiteral("%1 (#%2)").arg(edges[i], 0, 'f', 2).arg(edgeColours.value(i), 6, 16, QLatin1Char('0'));
         return QStringLiteral("face #%1, field #%2, heading %3:1, selection %4:1, edges %5")
             .arg(face, 6, 16, QLatin1Char('0'))
             .arg(field, 6, 16, QLatin1Char('0'))
@@ -110,8 +113,9 @@ Look lookOf(const QImage &image)
         --left;
     while (right < image.width() - 1 && plain(right))
         ++right;
-    look.edges = {contrast(at(image, {left - 1, y}), look.face), contrast(at(image, {left, y}), look.face),
-                  contrast(at(image, {right, y}), look.face)};
+    look.edgeColours = {at(image, {left - 1, y}), at(image, {left, y}), at(image, {right, y})};
+    for (QRgb colour : look.edgeColours)
+        look.edges << contrast(colour, look.face);
     return look;
 }
 
@@ -125,6 +129,11 @@ QString highContrastFault(const Look &look, QRgb face)
     for (double edge : look.edges)
         if (edge < 3)
             return QStringLiteral("an edge under 3:1: ") + look.describe();
+    // GNOME draws the dark edge of a sunken frame in its text colour, as the classic scheme
+    // draws it black: the tree's inner left edge.
+    if (face == kGnomeFace && look.edgeColours.value(1) != kGnomeText)
+        return QStringLiteral("the frame's dark edge is not GNOME's text colour #%1: ").arg(kGnomeText, 6, 16, QLatin1Char('0')) +
+               look.describe();
     return {};
 }
 

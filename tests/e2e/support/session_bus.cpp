@@ -38,7 +38,8 @@ bool SessionBus::start()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     m_sessionBus.setProcessEnvironment(env);
     m_sessionBus.setStandardErrorFile(QProcess::nullDevice());
-    m_sessionBus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+    // The desktop's session bus without its services started on demand (session_bus.conf).
+    m_sessionBus.start(daemon, {QStringLiteral("--config-file=" E2E_SESSION_BUS_CONFIG), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                                 QStringLiteral("--address=unix:dir=") + m_runtimeDir.path(),
                                 QStringLiteral("--print-address=1")});
     QByteArray printed;
@@ -55,6 +56,10 @@ bool SessionBus::start()
 
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     env.remove(QStringLiteral("DISPLAY"));
+    // Its settings (ScreenReaderEnabled is a GSettings key) in memory: kept in the user's dconf
+    // database they would need the dconf service, which this bus does not start, and would be
+    // shared with every other session of the user.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_accessibilityBus.setProcessEnvironment(env);
     m_accessibilityBus.setStandardErrorFile(QProcess::nullDevice());
     m_accessibilityBus.setStandardOutputFile(QProcess::nullDevice());
