@@ -3,6 +3,7 @@
 // private session bus, its settings in a key file), portals of the test's own that answer
 // late, never, or in a newer portal's form, no bus at all with a GTK theme's name, and KDE's
 // colour scheme. The colours are read from the screen.
+#include "contrast.h"
 #include "gnome_portal.h"
 #include "program_on_x.h"
 #include "session_bus.h"
@@ -43,18 +44,6 @@ constexpr QRgb kGnomeText = 0x272c2e;
 constexpr QRgb kKdeFace = 0x000000;
 // A change of the desktop's setting shows in the whole window within this time.
 constexpr qint64 kLiveChangeMs = 1000;
-
-double luminance(QColor c)
-{
-    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(QColor(a)), lb = luminance(QColor(b));
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QRgb at(const QImage &image, QPoint p) { return image.pixel(p) & 0xffffff; }
 

@@ -3,6 +3,7 @@
 // none, at 96 and 192 dpi: the focus mark round each kind of control, the tree's selection once
 // the focus has left it, the slider's thumb, the pictures on a dark field, and the inverse
 // scheme where the desktop names it. Everything is read from the screen.
+#include "contrast.h"
 #include "gnome_portal.h"
 #include "program_on_x.h"
 #include "session_bus.h"
@@ -43,18 +44,6 @@ QList<QRect> pictureBoxes()
 constexpr QRgb kClassicFace = 0xc0c0c0;
 constexpr QRgb kGnomeFace = 0xfdfdfc;
 constexpr QRgb kGnomeInverseFace = 0x303030;
-
-double luminance(QColor c)
-{
-    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(QColor(a)), lb = luminance(QColor(b));
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QRgb at(const QImage &image, QPoint p) { return image.pixel(p) & 0xffffff; }
 QString hex(QRgb rgb) { return QStringLiteral("#%1").arg(rgb & 0xffffff, 6, 16, QLatin1Char('0')); }

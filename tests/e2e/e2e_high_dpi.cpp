@@ -108,23 +108,6 @@ int clientAreaParts(Session &s)
     return parts;
 }
 
-// The rectangles of the window's viewable X windows, each relative to its parent window.
-QList<QRect> viewableRectanglesInParents(Session &s)
-{
-    QList<QRect> rects;
-    for (xcb_window_t w : s.x.descendants(s.window)) {
-        if (!s.x.isViewable(w))
-            continue;
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.x.connection(), xcb_query_tree(s.x.connection(), w), nullptr);
-        if (!tree)
-            continue;
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        rects << s.x.geometry(w).translated(-s.x.geometry(parent).topLeft());
-    }
-    return rects;
-}
-
 bool clickPersonTab(Session &s, double factor)
 {
     const QPoint at = s.x.geometry(s.window).topLeft() + QPoint(qRound(kPersonTab.x() * factor), qRound(kPersonTab.y() * factor));
@@ -479,7 +462,7 @@ void e2e_HighDpi::oneFactorForTheWholeWindow()
                                            .arg(page == 0 ? "enterprise" : "person", describe(actual), describe(design))));
             // And as the description places them, not only as the program does at 96 dpi.
             const QStringList missing =
-                missingDesignedControls(viewableRectanglesInParents(s), page == 0 ? kEnterprisePage : kPersonPage, factor);
+                missingDesignedControls(s.x.viewableRectanglesInParents(s.window), page == 0 ? kEnterprisePage : kPersonPage, factor);
             QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not where the description places them: ") +
                                                    missing.join(QStringLiteral("; "))));
         }

@@ -91,17 +91,7 @@ bool stepsAfter(ProgramOnX &s) { return keys(s, {'x', 'y'}) && s.x.pressKeys({XK
 
 QList<QRect> controlRectangles(ProgramOnX &s)
 {
-    QList<QRect> rects;
-    for (xcb_window_t w : s.x.descendants(s.window)) {
-        if (!s.x.isViewable(w))
-            continue;
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.x.connection(), xcb_query_tree(s.x.connection(), w), nullptr);
-        if (!tree)
-            continue;
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        rects << s.x.geometry(w).translated(-s.x.geometry(parent).topLeft());
-    }
+    QList<QRect> rects = s.x.viewableRectanglesInParents(s.window);
     std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
         return std::tuple(a.x(), a.y(), a.width(), a.height()) < std::tuple(b.x(), b.y(), b.width(), b.height());
     });

@@ -269,6 +269,20 @@ QList<xcb_window_t> XServer::descendants(xcb_window_t window)
     return result;
 }
 
+QList<QRect> XServer::viewableRectanglesInParents(xcb_window_t window)
+{
+    QList<QRect> rects;
+    for (xcb_window_t w : descendants(window)) {
+        if (!isViewable(w))
+            continue;
+        auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, w), nullptr));
+        if (!tree)
+            continue;
+        rects << geometry(w).translated(-geometry(tree->parent).topLeft());
+    }
+    return rects;
+}
+
 QImage XServer::capture(const QRect &area)
 {
     auto reply = own(xcb_get_image_reply(m_connection,

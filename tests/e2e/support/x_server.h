@@ -79,6 +79,9 @@ public:
     // The window's descendants, depth first, each before its children, children in stacking
     // order from the bottom.
     QList<xcb_window_t> descendants(xcb_window_t window);
+    // The places and sizes of the window's viewable descendants, each relative to its parent
+    // window, in the order of descendants().
+    QList<QRect> viewableRectanglesInParents(xcb_window_t window);
     // What the screen shows in `area`, as a screenshot has it (32-bit RGB).
     QImage capture(const QRect &area);
     xcb_window_t inputFocus();
