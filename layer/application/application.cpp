@@ -32,6 +32,9 @@ const PropertyTable &TApplication::classProperties() { return TComponent::classP
 
 namespace {
 TApplication::MessageBoxHandler s_messageBoxHandler;
+// How long the first window waits for the desktop portal's answers that have not come by the
+// time the form is built.
+constexpr int kPortalWaitMs = 40;
 }
 
 QString TApplication::titleFromExecutable(const QString &path)
@@ -99,9 +102,13 @@ void TApplication::Run()
 {
     int exitCode = 0;
     if (m_mainForm && !m_loopError && !m_endedByRepeatedError) {
-        // The first frame is drawn in the scheme the desktop asks for.
-        DesktopColors::settle();
-        TextResolution::settle();
+        // The first frame is drawn in the scheme and at the text size the desktop asks for.
+        // Both answers, asked for while the form was built, are waited for together: a
+        // running portal has given them by now; one that the bus is starting for the program
+        // takes some hundreds of milliseconds, and its answers are then shown as changes.
+        const QDeadlineTimer portalWait(kPortalWaitMs);
+        DesktopColors::settle(portalWait);
+        TextResolution::settle(portalWait);
         switch (m_show) {
         case ShowRequest::Maximized:
             m_mainForm->showMaximized();

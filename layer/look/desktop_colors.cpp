@@ -41,11 +41,6 @@ const QString kContrast = QStringLiteral("contrast");
 // inverse scheme. It asks for no high contrast by itself.
 const QString kColorScheme = QStringLiteral("color-scheme");
 
-// How long the first window waits for the portal's answer that has not come by the time the
-// form is built. A running portal answers within a few milliseconds; one that is being started
-// for the program takes some hundreds, and its answer is then shown as a change.
-constexpr int kPortalWaitMs = 40;
-
 double luminance(const QColor &c)
 {
     auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -126,14 +121,13 @@ public:
         m_asking = std::thread([this] { ask(); });
     }
 
-    void settle()
+    void settle(QDeadlineTimer deadline)
     {
         if (m_settled)
             return;
         waitForAsking();
         // The answers come on Qt's bus thread: waiting for them here runs nothing of the
         // program's, and no event reaches the form before it is shown.
-        QDeadlineTimer deadline(kPortalWaitMs);
         while (!allAnswered() && !deadline.hasExpired())
             QThread::usleep(200);
         for (PortalSetting &setting : m_settings)
@@ -325,10 +319,10 @@ void start(const QPalette &classic)
         (new Watcher)->start(classic);
 }
 
-void settle()
+void settle(QDeadlineTimer deadline)
 {
     if (Watcher *watcher = Watcher::instance())
-        watcher->settle();
+        watcher->settle(deadline);
 }
 
 const QPalette *highContrast()

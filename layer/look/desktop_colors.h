@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QPalette>
 
 #include <functional>
@@ -14,9 +15,10 @@ namespace DesktopColors {
 // is up; changes are followed from then on. `classic` is the application's palette without a
 // request, set again when a request ends.
 void start(const QPalette &classic);
-// Waits for the portal's answer, a bounded time, and takes the scheme that is known then, so
-// that the first window's first frame has its colours. Called before the first window shows.
-void settle();
+// Waits for the portal's answer until `deadline` at the latest, and takes the scheme that is
+// known then, so that the first window's first frame has its colours. Called before the first
+// window shows.
+void settle(QDeadlineTimer deadline);
 // The palette the system colours' names resolve through while the desktop asks for high
 // contrast, or null for the classic scheme.
 const QPalette *highContrast();

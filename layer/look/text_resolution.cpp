@@ -45,10 +45,6 @@ namespace {
 std::function<void()> s_changed;
 QtMessageHandler s_forwardTo = nullptr;
 
-// How long the first window waits for the portal's answer that has not come by the time the
-// form is built, as for the desktop's colours.
-constexpr int kPortalWaitMs = 40;
-
 // Qt warns that its global factor is meant to be set before there are windows; the windows
 // are taken through the change here, as through a move to a screen of another resolution.
 void withoutFactorWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -130,7 +126,7 @@ public:
         }
     }
 
-    void settle()
+    void settle(QDeadlineTimer deadline)
     {
         if (m_settled)
             return;
@@ -139,7 +135,6 @@ public:
         if (!m_read)
             return;
         // The answer comes on Qt's bus thread: waiting here runs nothing of the program's.
-        QDeadlineTimer deadline(kPortalWaitMs);
         while (!m_read->isFinished() && !deadline.hasExpired())
             QThread::usleep(200);
         if (m_read->isFinished())
@@ -314,10 +309,10 @@ void start()
         (new Watcher)->start();
 }
 
-void settle()
+void settle(QDeadlineTimer deadline)
 {
     if (Watcher *watcher = Watcher::instance())
-        watcher->settle();
+        watcher->settle(deadline);
 }
 
 void apply(double dpi)

@@ -3,6 +3,8 @@
 // resolution.
 #pragma once
 
+#include <QDeadlineTimer>
+
 #include <functional>
 
 namespace TextResolution {
@@ -13,9 +15,9 @@ namespace TextResolution {
 // forms are built. Nothing where the user's own variables set Qt's scaling
 // (DeviceScale::followsDesktop()).
 void start();
-// Waits a bounded time for the portal's answer, and applies the text size it gives, so that
-// the first window's first frame has it. Called before the first window shows.
-void settle();
+// Waits for the portal's answer until `deadline` at the latest, and applies the text size it
+// gives, so that the first window's first frame has it. Called before the first window shows.
+void settle(QDeadlineTimer deadline);
 // The text resolution that the desktop gives now, derived as at start (the plausible range,
 // its one line), applied to Qt and to every window: up to 120 dpi at Qt's factor 1 with the
 // screen at that resolution, where the form scales itself; above, at the factor that enlarges
