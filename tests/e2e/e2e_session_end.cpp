@@ -54,6 +54,17 @@ bool waitUntilTaken(qint64 pid, int signal)
     return true;
 }
 
+// The process's state letter in /proc (R, S, T for stopped, Z...); 0 when it has gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')'); // past the command, which may hold spaces
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
 // Empty when the program ended by itself with 0, with no sanitizer report, and withdrew its
 // window as it tore its form down (`window`, or any window when the test never learnt which);
 // what happened instead otherwise.
@@ -304,10 +315,14 @@ void e2e_SessionEnd::signalDuringTheTearDown()
         pid_t pid;
         ~Resume() { ::kill(pid, SIGCONT); }
     } resume{compositor};
+    QVERIFY2(WestonSession::waitFor([&] { return processState(compositor) == 'T'; }, kWindowTimeoutMs),
+             qPrintable("the compositor did not stop; " + weston.log()));
     QVERIFY(::kill(pid_t(program.processId()), first) == 0);
     QVERIFY2(waitUntilTaken(program.processId(), first), qPrintable(program.status()));
     // Taken by the loop, the end is not cut short: the tear-down waits for the compositor.
-    QVERIFY2(!program.waitForExit(3000), qPrintable("the tear-down was not held: " + program.status()));
+    QVERIFY2(!program.waitForExit(3000),
+             qPrintable("the tear-down was not held: " + program.status() + "; the compositor's state: "
+                        + QChar::fromLatin1(processState(compositor)) + "; its log:\n" + weston.log()));
     QVERIFY(::kill(pid_t(program.processId()), second) == 0);
     QVERIFY2(program.waitForExit(3000), qPrintable("a signal during the tear-down did not end the program; " + program.status()));
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);

@@ -15,9 +15,25 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
-WestonSession::WestonSession() { endWithTheTest(m_weston); }
+#include <csignal>
+#include <unistd.h>
+
+WestonSession::WestonSession()
+{
+    // The compositor has a process group of its own, as a session's compositor has: a test
+    // stops it (SIGSTOP) to hold its clients, and the kernel sends SIGHUP and SIGCONT to a
+    // group with a stopped process the moment the group is orphaned, which the tests' own
+    // group is when the shell or the runner that started them in the background goes away
+    // while they run: the compositor would die in the middle of the test. Its own group,
+    // with the test for its parent, is never orphaned while the test runs.
+    m_weston.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+}
 
 WestonSession::~WestonSession() { stopProcess(m_weston); }
 
