@@ -351,6 +351,14 @@ void apply(double dpi)
         followParentFonts(widget);
     if (s_changed)
         s_changed();
+    // Qt's screen change above draws each window at once, in the layout from before the change
+    // with the fonts of after it; the forms' new layout then only asks for its moved and resized
+    // areas to be drawn later, and on a busy machine parts of that first picture (an edit of the
+    // old height) were seen to stay on the screen. Each window is drawn again whole, now that
+    // the layout is the new one.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            widget->repaint();
 }
 
 void setChangeHandler(std::function<void()> handler) { s_changed = std::move(handler); }
