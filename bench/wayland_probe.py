@@ -88,8 +88,8 @@ def main():
     if len(args.programs) < 2:
         sys.exit("wayland_probe: a program and at least one baseline")
     programs = []
-    for spec in args.programs:
-        label, _, path = spec.rpartition("=")
+    for given in args.programs:
+        label, _, path = given.rpartition("=")
         programs.append((label or os.path.basename(path), path))
     for label, path in programs:
         if not os.access(path, os.X_OK):
