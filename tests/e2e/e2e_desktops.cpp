@@ -124,18 +124,9 @@ void e2e_Desktops::comesUpNatively()
     QVERIFY2(WestonSession::waitFor([&] { return reader.hasState(enterprise, AccessibleState::Focused); }, 10000),
              "the tab row has no keyboard focus at start");
 
-    AccessibilityReader::Node tree = reader.find(s.app, AccessibleRole::Tree, QStringLiteral("Отделы"));
-    if (tree.isNull())
-        tree = reader.find(s.app, AccessibleRole::TreeTable, QStringLiteral("Отделы"));
+    const AccessibilityReader::Node tree = reader.findTree(s.app, QStringLiteral("Отделы"));
     QVERIFY(!tree.isNull());
-    QStringList nodes;
-    for (const AccessibilityReader::Node &node : reader.walk(tree)) {
-        const AccessibleRole role = reader.role(node);
-        if (role == AccessibleRole::TreeItem || role == AccessibleRole::TableCell)
-            if (const QString name = reader.name(node); !name.isEmpty())
-                nodes << name;
-    }
-    QCOMPARE(nodes, (QStringList{QStringLiteral("Управляющий"), QStringLiteral("Директор"), QStringLiteral("Бухгалтер"),
+    QCOMPARE(reader.nodeNames(tree), (QStringList{QStringLiteral("Управляющий"), QStringLiteral("Директор"), QStringLiteral("Бухгалтер"),
                                  QStringLiteral("Производственный"), QStringLiteral("Конструктор"),
                                  QStringLiteral("Инженер"), QStringLiteral("Программист"),
                                  QStringLiteral("Вспомогательный"), QStringLiteral("Повар"), QStringLiteral("Шофер")}));

@@ -99,10 +99,8 @@ public:
     // Whether the tree itself has the keyboard focus: its in-place editor, when open, takes it.
     bool treeHasFocus()
     {
-        for (AccessibleRole role : {AccessibleRole::Tree, AccessibleRole::TreeTable})
-            if (AccessibilityReader::Node tree = reader.find(app, role, QStringLiteral("Отделы")); !tree.isNull())
-                return reader.hasState(tree, AccessibleState::Focused);
-        return false;
+        const AccessibilityReader::Node tree = reader.findTree(app, QStringLiteral("Отделы"));
+        return !tree.isNull() && reader.hasState(tree, AccessibleState::Focused);
     }
 
     // A place within the node on the screen.

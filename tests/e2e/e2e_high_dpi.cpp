@@ -562,9 +562,7 @@ void e2e_HighDpi::screenReaderExtentsInTheWindowsUnits()
         QVERIFY(start(s, dpis[i], {}, false));
         AccessibilityReader::Node app;
         QVERIFY(s.x.waitFor([&] { return !(app = reader.application(QStringLiteral("Project1"))).isNull(); }, 10000));
-        AccessibilityReader::Node tree = reader.find(app, AccessibleRole::Tree, QStringLiteral("Отделы"));
-        if (tree.isNull())
-            tree = reader.find(app, AccessibleRole::TreeTable, QStringLiteral("Отделы"));
+        const AccessibilityReader::Node tree = reader.findTree(app, QStringLiteral("Отделы"));
         const AccessibilityReader::Node memo = reader.find(app, AccessibleRole::Text, QStringLiteral("Сведения"));
         const AccessibilityReader::Node tabs = reader.find(app, AccessibleRole::PageTabList);
         QVERIFY(!tree.isNull() && !memo.isNull() && !tabs.isNull());

@@ -137,6 +137,24 @@ QList<AccessibilityReader::Node> AccessibilityReader::children(const Node &node)
     return nodes;
 }
 
+AccessibilityReader::Node AccessibilityReader::findTree(const Node &root, const QString &name)
+{
+    const Node tree = find(root, AccessibleRole::Tree, name);
+    return tree.isNull() ? find(root, AccessibleRole::TreeTable, name) : tree;
+}
+
+QStringList AccessibilityReader::nodeNames(const Node &tree)
+{
+    QStringList names;
+    for (const Node &node : walk(tree)) {
+        const AccessibleRole r = role(node);
+        if (r == AccessibleRole::TreeItem || r == AccessibleRole::TableCell)
+            if (const QString n = name(node); !n.isEmpty())
+                names << n;
+    }
+    return names;
+}
+
 QList<AccessibilityReader::Node> AccessibilityReader::walk(const Node &root)
 {
     QList<Node> nodes{root};

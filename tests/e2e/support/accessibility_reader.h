@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 // AT-SPI's roles, by the numbers screen readers read (the role names differ between
 // toolkits' bridges), and its states, as their bit numbers: those the tests look for.
@@ -45,6 +46,10 @@ public:
     QList<Node> walk(const Node &root);
     // The first node below or at `root` with that role and, unless null, that name.
     Node find(const Node &root, AccessibleRole role, const QString &name = QString());
+    // The named tree below `root` (a tree, or a tree table where Qt gives it columns), and the
+    // names of its nodes in the order they are shown.
+    Node findTree(const Node &root, const QString &name);
+    QStringList nodeNames(const Node &tree);
 
     QString name(const Node &node);
     AccessibleRole role(const Node &node);
