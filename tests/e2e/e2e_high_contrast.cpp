@@ -250,20 +250,8 @@ class e2e_HighContrast : public QObject {
             window = startProgramWindow(x, XServer::WindowManager::None, program, &error);
             return window != 0;
         }
-        // What the client area shows once the window has stopped drawing: two captures in a
-        // row alike.
-        QImage settled()
-        {
-            QImage last, now;
-            x.waitFor([&] {
-                if (!x.ping(window))
-                    return false;
-                last = now;
-                now = x.capture(x.geometry(window));
-                return !now.isNull() && now == last;
-            });
-            return now;
-        }
+        // What the client area shows once the window has stopped drawing.
+        QImage settled() { return x.settledCapture(window, x.geometry(window)); }
         // Waits for the face to turn `face`; the time it took, or -1 when it did not.
         qint64 waitForFace(QRgb face, const QElapsedTimer &since)
         {

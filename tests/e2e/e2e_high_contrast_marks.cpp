@@ -153,20 +153,8 @@ class e2e_HighContrastMarks : public QObject {
                     return false;
             return true;
         }
-        // What the client area shows once the window has stopped drawing: two captures in a
-        // row alike.
-        QImage settled()
-        {
-            QImage last, now;
-            x.waitFor([&] {
-                if (!x.ping(window))
-                    return false;
-                last = now;
-                now = x.capture(x.geometry(window));
-                return !now.isNull() && now == last;
-            });
-            return now;
-        }
+        // What the client area shows once the window has stopped drawing.
+        QImage settled() { return x.settledCapture(window, x.geometry(window)); }
         QRect scaled(const QRect &r) const { return QRect(r.topLeft() * factor, r.size() * factor); }
         QPoint scaled(QPoint p) const { return p * factor; }
         QRect onSheet(const QRect &r) const { return scaled(r.translated(kSheet)); }

@@ -208,22 +208,6 @@ QStringList missingDesignedControls(const QList<QRect> &inParents, const QString
     return missing;
 }
 
-// What the screen shows in `area` once the window has stopped drawing: two captures in a row
-// alike.
-QImage settledCapture(Session &s, const QRect &area)
-{
-    QImage last;
-    QImage now;
-    s.x.waitFor([&] {
-        if (!s.x.ping(s.window))
-            return false;
-        last = now;
-        now = s.x.capture(area);
-        return !now.isNull() && now == last;
-    });
-    return now;
-}
-
 // The mean of the absolute differences of the colour channels, 0 to 255, over the pixels of
 // `large` halved by a box filter (each 2 x 2 block averaged) against `small`; 255 when the
 // sizes do not fit.
@@ -514,7 +498,7 @@ void e2e_HighDpi::twiceAsLargeLooksTheSame()
         Session s;
         QVERIFY(start(s, dpis[i], {}, false));
         // Where the window belongs at that factor, wherever it is.
-        m_shots[i] = settledCapture(s, scaled(kDesigned, i + 1));
+        m_shots[i] = s.x.settledCapture(s.window, scaled(kDesigned, i + 1));
         QVERIFY(!m_shots[i].isNull());
         if (qEnvironmentVariableIsSet("E2E_HIGH_DPI_SHOTS"))
             m_shots[i].save(QStringLiteral("%1/window-%2dpi.png").arg(qEnvironmentVariable("E2E_HIGH_DPI_SHOTS")).arg(dpis[i]));

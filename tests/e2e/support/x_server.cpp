@@ -269,6 +269,20 @@ QList<xcb_window_t> XServer::descendants(xcb_window_t window)
     return result;
 }
 
+QImage XServer::settledCapture(xcb_window_t window, const QRect &area)
+{
+    QImage last;
+    QImage now;
+    waitFor([&] {
+        if (!ping(window))
+            return false;
+        last = now;
+        now = capture(area);
+        return !now.isNull() && now == last;
+    });
+    return now;
+}
+
 QList<QRect> XServer::viewableRectanglesInParents(xcb_window_t window)
 {
     QList<QRect> rects;

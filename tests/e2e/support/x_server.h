@@ -84,6 +84,9 @@ public:
     QList<QRect> viewableRectanglesInParents(xcb_window_t window);
     // What the screen shows in `area`, as a screenshot has it (32-bit RGB).
     QImage capture(const QRect &area);
+    // What the screen shows in `area` once `window` has stopped drawing: the window has
+    // answered a ping and two captures in a row are alike (on time-out, the last capture).
+    QImage settledCapture(xcb_window_t window, const QRect &area);
     xcb_window_t inputFocus();
     // Root's _NET_ACTIVE_WINDOW, 0 when unset.
     xcb_window_t activeWindow();
